@@ -1,0 +1,31 @@
+// The runtime directory and the mapping of OS/2-style object names to paths in it.
+//   <runtime> = $QUORVANE_RUNTIME_DIR, else $XDG_RUNTIME_DIR/quorvane, else /tmp/quorvane-<uid>
+// It is created mode 0700 and refused when another user owns it or others can enter it.
+//   "\PIPE\A\B"          -> <runtime>/PIPE/A/B
+//   "\SHAREMEM\QUORVANE" -> <runtime>/SHAREMEM/QUORVANE
+//   "\SEM32\PIPE\X"      -> <runtime>/SEM32/PIPE/X
+// A remote name ("\\SERVER\PIPE\...") and names with empty, "." or ".." parts are refused.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace qv {
+
+struct PathResult {
+    Status status;
+    std::string path;
+};
+
+// Resolves, creates (0700) and checks the runtime directory.
+PathResult runtimeDirectory();
+
+// Maps an OS/2 object name to its path under the runtime directory. With
+// `createParents` the directories above the object are created (0700).
+PathResult mapObjectName(std::string_view os2Name, bool createParents);
+
+// True when the name starts with two backslashes (names a remote server).
+bool isRemoteObjectName(std::string_view os2Name);
+
+}  // namespace qv
