@@ -1,0 +1,87 @@
+// Xvfb and xdotool for whole-system tests; see desktop_session.h.
+#include "desktop_session.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qvtest {
+
+DesktopSession::~DesktopSession() {
+    if (server_.running()) server_.stop(SIGTERM);
+}
+
+bool DesktopSession::start(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    // The write end must survive exec in the child; the read end must not.
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const bool started = server_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                        "-nolisten", "tcp", "-noreset"});
+    close(fds[1]);
+    if (!started) {
+        close(fds[0]);
+        return false;
+    }
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char c = 0;
+        const ssize_t n = read(fds[0], &c, 1);
+        if (n <= 0 || c == '\n') break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+}
+
+std::map<std::string, std::string> DesktopSession::environment() const {
+    return {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}};
+}
+
+int DesktopSession::xdotool(const std::vector<std::string>& args, std::string* output) const {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand(argv, 10000, output, {{"DISPLAY", display_}});
+}
+
+std::string DesktopSession::waitForWindow(const std::string& nameRegex, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string out;
+        if (xdotool({"search", "--onlyvisible", "--name", nameRegex}, &out) == 0 && !out.empty()) {
+            return out.substr(0, out.find('\n'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+bool DesktopSession::key(const std::string& window, const std::string& keys) const {
+    xdotool({"windowactivate", "--sync", window});
+    return xdotool({"key", "--window", window, "--clearmodifiers", keys}) == 0;
+}
+
+bool DesktopSession::type(const std::string& window, const std::string& text) const {
+    xdotool({"windowactivate", "--sync", window});
+    return xdotool({"type", "--window", window, "--delay", "20", text}) == 0;
+}
+
+bool DesktopSession::click(const std::string& window, int x, int y) const {
+    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+}
+
+bool DesktopSession::screenshot(const std::string& pngPath) const {
+    return runCommand({"import", "-window", "root", pngPath}, 20000, nullptr, {{"DISPLAY", display_}}) == 0;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,45 @@
+// Test helper for whole-system tests: a private X display (Xvfb started with
+// -displayfd so it picks a free display) and xdotool input on it, as a person would
+// use the desktop. Every wait is bounded.
+#pragma once
+#include <map>
+#include <string>
+
+#include "child_process.h"
+
+namespace qvtest {
+
+class DesktopSession {
+public:
+    DesktopSession() = default;
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    // Starts Xvfb with one screen of `width` x `height` x 24; false when it cannot.
+    bool start(int width = 1024, int height = 768);
+    // ":<n>", for the DISPLAY variable of the programs under test.
+    const std::string& display() const { return display_; }
+    // The environment entries the programs under test need (DISPLAY, QT_QPA_PLATFORM=xcb).
+    std::map<std::string, std::string> environment() const;
+
+    // Waits up to `timeoutMs` for a visible window whose name matches the regular
+    // expression; returns its id or an empty string.
+    std::string waitForWindow(const std::string& nameRegex, int timeoutMs) const;
+    // Runs xdotool with the arguments on this display; returns its exit status.
+    int xdotool(const std::vector<std::string>& args, std::string* output = nullptr) const;
+    // Activates the window and sends it the key names ("Tab", "ctrl+s", "F2").
+    bool key(const std::string& window, const std::string& keys) const;
+    // Activates the window and types the text.
+    bool type(const std::string& window, const std::string& text) const;
+    // Clicks mouse button 1 at window-relative (x, y).
+    bool click(const std::string& window, int x, int y) const;
+    // Saves the whole screen as a PNG file.
+    bool screenshot(const std::string& pngPath) const;
+
+private:
+    ChildProcess server_;
+    std::string display_;
+};
+
+}  // namespace qvtest
