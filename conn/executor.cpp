@@ -23,9 +23,20 @@ std::string payloadText(const std::vector<uint8_t>& payload) {
     return text;
 }
 
-WindowMessage textMessage(uint32_t id, uint32_t param1, uint32_t param2, std::string text) {
-    WindowMessage message(id, param1, param2);
-    message.text = std::move(text);
+// The payload's text, cut at its first NUL, as the buffer of a posted message; the
+// payload's own storage moves on with it.
+std::vector<uint8_t> textOf(std::vector<uint8_t> payload) {
+    size_t length = 0;
+    while (length < payload.size() && payload[length] != 0) ++length;
+    payload.resize(length);
+    return payload;
+}
+
+WindowPost post(uint32_t number, uint32_t param1, uint32_t param2) {
+    WindowPost message;
+    message.number = number;
+    message.param1 = param1;
+    message.param2 = param2;
     return message;
 }
 
@@ -39,22 +50,28 @@ void Executor::executeMessage(const MessageHeader& header, std::vector<uint8_t> 
     const uint32_t address = controlAddress(header.param16, uint16_t(header.param32));
     switch (header.code) {
     case MSG_OPEN:
-        if (hasPayload) window_.postToWindow(textMessage(UM_SET_TITLE, 0, header.param16, payloadText(payload)));
+        if (hasPayload) {
+            WindowPost message = post(UM_SET_TITLE, 0, header.param16);
+            message.buffer1 = textOf(std::move(payload));
+            window_.postToWindow(std::move(message));
+        }
         break;
     case MSG_CLOSE:
-        window_.postToWindow(WindowMessage(WM_CLOSE, 0, 0));
+        window_.postToWindow(post(UM_CLOSE_REQUEST, 0, 0));
         break;
     case MSG_CTL_CLEAR:
-        window_.postToWindow(WindowMessage(UM_CTL_CLEAR, address, 0));
+        window_.postToWindow(post(UM_CTL_CLEAR, address, 0));
         break;
     case MSG_CTL_SET:
-        if (hasPayload) window_.postToWindow(textMessage(UM_CTL_SET, address, 0, payloadText(payload)));
+    case MSG_CTL_ENABLE:
+        if (hasPayload) {
+            WindowPost message = post(header.code == MSG_CTL_SET ? UM_CTL_SET : UM_CTL_ENABLE, address, 0);
+            message.buffer2 = textOf(std::move(payload));
+            window_.postToWindow(std::move(message));
+        }
         break;
     case MSG_CTL_SELECT:
         if (hasPayload) selectItems(header, payload);
-        break;
-    case MSG_CTL_ENABLE:
-        if (hasPayload) window_.postToWindow(textMessage(UM_CTL_ENABLE, address, 0, payloadText(payload)));
         break;
     case MSG_DLG_BEGIN:
         builder_.begin();
@@ -67,17 +84,20 @@ void Executor::executeMessage(const MessageHeader& header, std::vector<uint8_t> 
         break;
     case MSG_MENU_ADD:
         if (hasPayload) {
-            WindowMessage message = textMessage(UM_MENU_ADD, 0, 0, payloadText(payload));
-            message.menuItem.commandId = header.param16;
+            MenuItemRecord record;
+            record.commandId = header.param16;
+            WindowPost message = post(UM_MENU_ADD, 0, 0);
+            message.buffer1 = encodeMenuItemRecord(record);
+            message.buffer2 = textOf(std::move(payload));
             window_.postToWindow(std::move(message));
         }
         break;
     case MSG_MENU_DROP:
-        window_.postToWindow(WindowMessage(UM_MENU_DROP, header.param16, 0));
+        window_.postToWindow(post(UM_MENU_DROP, header.param16, 0));
         break;
     case MSG_BUSY_ON:
     case MSG_BUSY_OFF:
-        window_.postToWindow(WindowMessage(UM_BUSY, header.code == MSG_BUSY_ON ? 1 : 0, 0));
+        window_.postToWindow(post(UM_BUSY, header.code == MSG_BUSY_ON ? 1 : 0, 0));
         break;
     case MSG_MSGBOX:
         postMessageBox(payload);
@@ -116,7 +136,7 @@ void Executor::selectItems(const MessageHeader& header, const std::vector<uint8_
         const size_t end = text.find(' ', at);
         const std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
         const uint32_t index = uint32_t(int64_t(readDecimal(piece)) - 1) & 0xFFFF;
-        window_.postToWindow(WindowMessage(UM_CTL_SELECT, address, index));
+        window_.postToWindow(post(UM_CTL_SELECT, address, index));
         at = end == std::string::npos ? text.size() : end;
     }
 }
@@ -125,8 +145,9 @@ void Executor::selectItems(const MessageHeader& header, const std::vector<uint8_
 void Executor::postMessageBox(const std::vector<uint8_t>& payload) {
     std::vector<std::string> fields = splitFields(payload.data(), payload.size());
     fields.resize(std::max<size_t>(fields.size(), 2));
-    const uint32_t style = messageBoxStyle(fields[0], fields[1]);
-    window_.postToWindow(textMessage(UM_MSGBOX, 0, style, std::move(fields[0])));
+    WindowPost message = post(UM_MSGBOX, 0, messageBoxStyle(fields[0], fields[1]));
+    message.buffer1 = textBuffer(fields[0]);
+    window_.postToWindow(std::move(message));
 }
 
 // A dialog without MSG_DLG_BEGIN has nothing to show; a refused one goes to the window
@@ -134,8 +155,8 @@ void Executor::postMessageBox(const std::vector<uint8_t>& payload) {
 void Executor::showDialog(const MessageHeader& header) {
     if (!builder_.building()) return;
     FinishedDialog dialog = builder_.finish();
-    WindowMessage message(UM_SHOW_DIALOG, dialog.dialogId, header.param16);
-    message.dialogTemplate = std::move(dialog.templateBytes);
+    WindowPost message = post(UM_SHOW_DIALOG, dialog.dialogId, header.param16);
+    message.buffer1 = std::move(dialog.templateBytes);
     window_.postToWindow(std::move(message));
 }
 

@@ -1,8 +1,10 @@
 // The private window messages the executor posts to the connection's main window, and
-// the record that carries one with the buffers it owns. Buffers move with the message.
+// the record that carries one: two numbers and two buffers whose ownership moves with
+// the message (the window layer carries it the same way, as pm/window_messages.h).
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -17,46 +19,34 @@ inline constexpr uint32_t UM_CTL_SET = 0x1133;
 inline constexpr uint32_t UM_CTL_ENABLE = 0x1134;
 inline constexpr uint32_t UM_BUSY = 0x1139;
 inline constexpr uint32_t UM_CTL_SELECT = 0x113A;
-// The window-close request, as the main window gets it from its system menu.
-inline constexpr uint32_t WM_CLOSE = 0x0029;
+// The window-close request (the system's WM_CLOSE) as a private message, so that it
+// travels in order with the others.
+inline constexpr uint32_t UM_CLOSE_REQUEST = 0x1140;
 
-// The entry that MSG_MENU_ADD puts into the main window's Dialogs menu.
-struct MenuItemRecord {
-    int16_t position = -1;  // -1: at the end
-    uint16_t style = 0x0001;  // a text item
-    uint16_t attribute = 0;
-    uint16_t commandId = 0;  // the dialog id
-    uint32_t submenu = 0;    // none
-    uint32_t itemHandle = 0;
-};
-
-// One posted window message. Which fields it uses, by id:
-//   UM_SET_TITLE    text = title, param2 = param16 of MSG_OPEN (bit 0: minimize)
-//   UM_SHOW_DIALOG  dialogTemplate (empty when the dialog was refused), param1 = dialog
-//                   id, param2 = owner dialog id
-//   UM_MENU_ADD     menuItem, text = entry text
-//   UM_MENU_DROP    param1 = dialog id
-//   UM_MSGBOX       text = message text, param2 = message box style
+// One posted window message. What it carries, by number:
+//   UM_SET_TITLE     buffer1 = title text, param2 = param16 of MSG_OPEN (bit 0: minimize)
+//   UM_SHOW_DIALOG   buffer1 = the finished template (empty when the dialog was refused),
+//                    param1 = dialog id, param2 = owner dialog id (0: none)
+//   UM_MENU_ADD      buffer1 = menu item record (encodeMenuItemRecord), buffer2 = entry text
+//   UM_MENU_DROP     param1 = dialog id
+//   UM_MSGBOX        buffer1 = message text, param2 = message box style
 //   UM_CTL_CLEAR, UM_CTL_SET, UM_CTL_ENABLE, UM_CTL_SELECT
-//                   param1 = control id + dialog id * 65536; UM_CTL_SET text = the text;
-//                   UM_CTL_ENABLE text = the word; UM_CTL_SELECT param2 = 0-based index
-//   UM_BUSY         param1 = 1 busy, 0 not busy
-//   WM_CLOSE        nothing
-struct WindowMessage {
-    uint32_t id = 0;
+//                    param1 = control id + dialog id * 65536; UM_CTL_SET buffer2 = the
+//                    text, UM_CTL_ENABLE buffer2 = the word, UM_CTL_SELECT param2 = the
+//                    0-based item index
+//   UM_BUSY          param1 = 1 busy, 0 not busy
+//   UM_CLOSE_REQUEST nothing
+// Texts are the bytes as the client sent them, without terminator.
+struct WindowPost {
+    uint32_t number = 0;
     uint32_t param1 = 0;
     uint32_t param2 = 0;
-    std::string text;
-    std::vector<uint8_t> dialogTemplate;
-    MenuItemRecord menuItem;
-
-    WindowMessage() = default;
-    WindowMessage(uint32_t id, uint32_t param1, uint32_t param2) : id(id), param1(param1), param2(param2) {}
-    WindowMessage(WindowMessage&&) = default;
-    WindowMessage& operator=(WindowMessage&&) = default;
-    WindowMessage(const WindowMessage&) = delete;
-    WindowMessage& operator=(const WindowMessage&) = delete;
+    std::vector<uint8_t> buffer1;
+    std::vector<uint8_t> buffer2;
 };
+
+inline std::vector<uint8_t> textBuffer(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::string bufferText(const std::vector<uint8_t>& buffer) { return {buffer.begin(), buffer.end()}; }
 
 inline uint32_t controlAddress(uint16_t controlId, uint16_t dialogId) {
     return uint32_t(controlId) + uint32_t(dialogId) * 65536u;
@@ -64,12 +54,28 @@ inline uint32_t controlAddress(uint16_t controlId, uint16_t dialogId) {
 inline uint16_t controlIdOf(uint32_t address) { return uint16_t(address & 0xFFFF); }
 inline uint16_t dialogIdOf(uint32_t address) { return uint16_t(address >> 16); }
 
+// The entry that MSG_MENU_ADD puts into the main window's Dialogs menu.
+struct MenuItemRecord {
+    int16_t position = -1;    // -1: at the end
+    uint16_t style = 0x0001;  // a text item
+    uint16_t attribute = 0;
+    uint16_t commandId = 0;   // the dialog id
+    uint32_t submenu = 0;     // none
+    uint32_t itemHandle = 0;
+};
+inline constexpr size_t MENU_ITEM_RECORD_SIZE = 16;
+
+// The record as 16 bytes, fields in the order above, least significant byte first.
+std::vector<uint8_t> encodeMenuItemRecord(const MenuItemRecord& record);
+// False when `bytes` is too short to hold one.
+bool decodeMenuItemRecord(const std::vector<uint8_t>& bytes, MenuItemRecord& record);
+
 // Hands window messages to the window thread, in order. The connection program's
 // implementation retries a post that fails every 50 ms until it succeeds.
 class WindowPoster {
 public:
     virtual ~WindowPoster() = default;
-    virtual void postToWindow(WindowMessage message) = 0;
+    virtual void postToWindow(WindowPost message) = 0;
 };
 
 }  // namespace qv

@@ -18,8 +18,8 @@ using qvtest::Bytes;
 
 class RecordingWindow : public WindowPoster {
 public:
-    void postToWindow(WindowMessage message) override { posted.push_back(std::move(message)); }
-    std::vector<WindowMessage> posted;
+    void postToWindow(WindowPost message) override { posted.push_back(std::move(message)); }
+    std::vector<WindowPost> posted;
 };
 
 class RecordingRelay : public EditingRelay {
@@ -47,34 +47,37 @@ protected:
 struct PostCase {
     const char* what;
     Message message;
-    uint32_t id;
+    uint32_t number;
     uint32_t param1;
     uint32_t param2;
-    std::string text;
+    std::string buffer1;
+    std::string buffer2;
 };
 
 TEST_F(ExecutorTest, EachMessageBecomesItsWindowMessage) {
     const std::vector<PostCase> cases = {
-        {"open", makeTextMessage(MSG_OPEN, "My title", 1), UM_SET_TITLE, 0, 1, "My title"},
-        {"open without NUL", makeBareTextMessage(MSG_OPEN, "Bare"), UM_SET_TITLE, 0, 0, "Bare"},
-        {"close", makeEmptyMessage(MSG_CLOSE), WM_CLOSE, 0, 0, ""},
-        {"clear", makeEmptyMessage(MSG_CTL_CLEAR, 301, 1001), UM_CTL_CLEAR, 301 + 1001 * 65536, 0, ""},
-        {"set", makeTextMessage(MSG_CTL_SET, "line\r\n", 301, 1001), UM_CTL_SET, 301 + 1001 * 65536, 0, "line\r\n"},
-        {"enable", makeBareTextMessage(MSG_CTL_ENABLE, "DISABLE", 5, 1002), UM_CTL_ENABLE, 5 + 1002 * 65536, 0,
+        {"open", makeTextMessage(MSG_OPEN, "My title", 1), UM_SET_TITLE, 0, 1, "My title", ""},
+        {"open without NUL", makeBareTextMessage(MSG_OPEN, "Bare"), UM_SET_TITLE, 0, 0, "Bare", ""},
+        {"close", makeEmptyMessage(MSG_CLOSE), UM_CLOSE_REQUEST, 0, 0, "", ""},
+        {"clear", makeEmptyMessage(MSG_CTL_CLEAR, 301, 1001), UM_CTL_CLEAR, 301 + 1001 * 65536, 0, "", ""},
+        {"set", makeTextMessage(MSG_CTL_SET, "line\r\n", 301, 1001), UM_CTL_SET, 301 + 1001 * 65536, 0, "",
+         "line\r\n"},
+        {"enable", makeBareTextMessage(MSG_CTL_ENABLE, "DISABLE", 5, 1002), UM_CTL_ENABLE, 5 + 1002 * 65536, 0, "",
          "DISABLE"},
-        {"menu drop", makeTextMessage(MSG_MENU_DROP, "x", 1500), UM_MENU_DROP, 1500, 0, ""},
-        {"busy on", makeEmptyMessage(MSG_BUSY_ON), UM_BUSY, 1, 0, ""},
-        {"busy off", makeEmptyMessage(MSG_BUSY_OFF), UM_BUSY, 0, 0, ""},
+        {"menu drop", makeTextMessage(MSG_MENU_DROP, "x", 1500), UM_MENU_DROP, 1500, 0, "", ""},
+        {"busy on", makeEmptyMessage(MSG_BUSY_ON), UM_BUSY, 1, 0, "", ""},
+        {"busy off", makeEmptyMessage(MSG_BUSY_OFF), UM_BUSY, 0, 0, "", ""},
     };
     for (const PostCase& c : cases) {
         window.posted.clear();
         feed(c.message);
         ASSERT_EQ(window.posted.size(), 1u) << c.what;
-        const WindowMessage& posted = window.posted[0];
-        EXPECT_EQ(posted.id, c.id) << c.what;
+        const WindowPost& posted = window.posted[0];
+        EXPECT_EQ(posted.number, c.number) << c.what;
         EXPECT_EQ(posted.param1, c.param1) << c.what;
         EXPECT_EQ(posted.param2, c.param2) << c.what;
-        EXPECT_EQ(posted.text, c.text) << c.what;
+        EXPECT_EQ(bufferText(posted.buffer1), c.buffer1) << c.what;
+        EXPECT_EQ(bufferText(posted.buffer2), c.buffer2) << c.what;
     }
     EXPECT_TRUE(sink.sent().empty());
 }
@@ -82,13 +85,16 @@ TEST_F(ExecutorTest, EachMessageBecomesItsWindowMessage) {
 TEST_F(ExecutorTest, MenuAddCarriesItsRecordAndText) {
     feed(makeTextMessage(MSG_MENU_ADD, "Customer dialog", 1500));
     ASSERT_EQ(window.posted.size(), 1u);
-    const WindowMessage& posted = window.posted[0];
-    EXPECT_EQ(posted.id, UM_MENU_ADD);
-    EXPECT_EQ(posted.text, "Customer dialog");
-    EXPECT_EQ(posted.menuItem.position, -1);
-    EXPECT_EQ(posted.menuItem.style, 1);
-    EXPECT_EQ(posted.menuItem.attribute, 0);
-    EXPECT_EQ(posted.menuItem.commandId, 1500);
+    const WindowPost& posted = window.posted[0];
+    EXPECT_EQ(posted.number, UM_MENU_ADD);
+    EXPECT_EQ(bufferText(posted.buffer2), "Customer dialog");
+    const std::vector<uint8_t> record = {0xFF, 0xFF, 1, 0, 0, 0, 0xDC, 0x05, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(posted.buffer1, record);
+    MenuItemRecord decoded;
+    ASSERT_TRUE(decodeMenuItemRecord(posted.buffer1, decoded));
+    EXPECT_EQ(decoded.position, -1);
+    EXPECT_EQ(decoded.style, 1);
+    EXPECT_EQ(decoded.commandId, 1500);
 }
 
 TEST_F(ExecutorTest, SelectPostsOneZeroBasedIndexPerNumber) {
@@ -96,8 +102,8 @@ TEST_F(ExecutorTest, SelectPostsOneZeroBasedIndexPerNumber) {
     feed(makeTextMessage(MSG_CTL_SELECT, "  2    7 ", 36, 1001));
     feed(makeTextMessage(MSG_CTL_SELECT, "0 x", 36, 1001));
     std::vector<uint32_t> indexes;
-    for (const WindowMessage& m : window.posted) {
-        EXPECT_EQ(m.id, UM_CTL_SELECT);
+    for (const WindowPost& m : window.posted) {
+        EXPECT_EQ(m.number, UM_CTL_SELECT);
         EXPECT_EQ(m.param1, 36u + 1001u * 65536u);
         indexes.push_back(m.param2);
     }
@@ -135,10 +141,10 @@ TEST_F(ExecutorTest, MessageBoxRequestCarriesTextAndStyle) {
     feed(makeBytesMessage(MSG_MSGBOX, payload));
     feed(makeTextMessage(MSG_MSGBOX, "just a warning"));  // no separator, no keyword
     ASSERT_EQ(window.posted.size(), 2u);
-    EXPECT_EQ(window.posted[0].id, UM_MSGBOX);
-    EXPECT_EQ(window.posted[0].text, "Retry? ERROR");
+    EXPECT_EQ(window.posted[0].number, UM_MSGBOX);
+    EXPECT_EQ(bufferText(window.posted[0].buffer1), "Retry? ERROR");
     EXPECT_EQ(window.posted[0].param2, MB_RETRYCANCEL | MB_ICONHAND | MB_MOVEABLE | MB_SYSTEMMODAL);
-    EXPECT_EQ(window.posted[1].text, "just a warning");
+    EXPECT_EQ(bufferText(window.posted[1].buffer1), "just a warning");
     EXPECT_EQ(window.posted[1].param2, MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE | MB_SYSTEMMODAL);
 }
 
@@ -178,12 +184,12 @@ TEST_F(ExecutorTest, DialogIsBuiltAndPostedWithItsOwner) {
     EXPECT_TRUE(window.posted.empty());
     feed(makeEmptyMessage(MSG_DLG_SHOW, 1000));
     ASSERT_EQ(window.posted.size(), 1u);
-    const WindowMessage& show = window.posted[0];
-    EXPECT_EQ(show.id, UM_SHOW_DIALOG);
+    const WindowPost& show = window.posted[0];
+    EXPECT_EQ(show.number, UM_SHOW_DIALOG);
     EXPECT_EQ(show.param1, 1001u);
     EXPECT_EQ(show.param2, 1000u);
-    ASSERT_EQ(show.dialogTemplate.size(), 5600u);
-    EXPECT_EQ(show.dialogTemplate[14 + 24], 0xE9);  // id 1001 = 0x03E9 of item 0
+    ASSERT_EQ(show.buffer1.size(), 5600u);
+    EXPECT_EQ(show.buffer1[14 + 24], 0xE9);  // id 1001 = 0x03E9 of item 0
     // The template went with the message: another show has nothing to show.
     EXPECT_FALSE(executor.dialogBuilder().building());
     feed(makeEmptyMessage(MSG_DLG_SHOW));
@@ -196,7 +202,7 @@ TEST_F(ExecutorTest, ConstrainOptionIsReadWhenTheDialogIsBuilt) {
     feed(makeBytesMessage(MSG_DLG_ITEM, item("0", "DIALOG", "1001", "Title")));
     feed(makeEmptyMessage(MSG_DLG_SHOW));
     ASSERT_EQ(window.posted.size(), 1u);
-    EXPECT_EQ(window.posted[0].dialogTemplate[2000], 0x03);  // title bar and system menu only
+    EXPECT_EQ(window.posted[0].buffer1[2000], 0x03);  // title bar and system menu only
 }
 
 TEST_F(ExecutorTest, DialogOfSixtySevenItemsIsPostedWithoutTemplate) {
@@ -205,9 +211,9 @@ TEST_F(ExecutorTest, DialogOfSixtySevenItemsIsPostedWithoutTemplate) {
     for (int i = 1; i <= 66; ++i) feed(makeBytesMessage(MSG_DLG_ITEM, item("0", "BUTTON", std::to_string(i), "B")));
     feed(makeEmptyMessage(MSG_DLG_SHOW));
     ASSERT_EQ(window.posted.size(), 1u);
-    EXPECT_EQ(window.posted[0].id, UM_SHOW_DIALOG);
+    EXPECT_EQ(window.posted[0].number, UM_SHOW_DIALOG);
     EXPECT_EQ(window.posted[0].param1, 1001u);
-    EXPECT_TRUE(window.posted[0].dialogTemplate.empty());
+    EXPECT_TRUE(window.posted[0].buffer1.empty());
 }
 
 }  // namespace
