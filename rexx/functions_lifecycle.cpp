@@ -1,0 +1,160 @@
+// WinOpen, WinClose, WinTerm, WinCheck and WinDlg: a connection's and its dialogs' lives.
+#include <cerrno>
+
+#include "rexx/call_result.h"
+#include "rexx/entry_points.h"
+#include "rexx/handle_check.h"
+#include "rexx/resources.h"
+#include "rexx/text.h"
+#include "rexx/transport.h"
+#include "rexx/variables.h"
+#include "shared/message_codes.h"
+
+using namespace qv;
+using namespace qv::rexx;
+
+namespace {
+
+constexpr uint16_t FIRST_RESOURCE_COUNTER = 1000;
+constexpr int SETUP_FAILED = 1109;
+constexpr int OPEN_NOT_SENT = 1110;
+constexpr int PIPE_ALREADY_CLOSED = 1012;
+constexpr int ALREADY_CLOSED = 1120;
+constexpr int DIALOG_NOT_A_DIALOG = 1002;
+constexpr int DIALOG_NOT_CLOSED = 1003;
+constexpr int DIALOG_BAD_ACTION = 1004;
+constexpr int DIALOG_CANNOT_SEND = 1005;
+
+const char* areaOf(uint16_t kind) {
+    switch (kind) {
+    case KIND_NPIPE: return "NPIPES";
+    case KIND_TCPIP: return "TCPIP";
+    default: return "APPC";
+    }
+}
+
+bool transportWasOpened(const ClientConnection& connection) {
+    std::lock_guard hold(connection.stateLock);
+    return bool(connection.transport);
+}
+
+// Opens the transport and sends MSG_OPEN; the result text ("0" or an error).
+std::string openConnection(ClientConnection& connection, const Message& open) {
+    const uint16_t kind = connectionKind(connection);
+    // A connection is opened once; a second WinOpen would start a second session.
+    if (transportWasOpened(connection)) return errorText(areaOf(kind), kind == KIND_NPIPE ? EISCONN : SETUP_FAILED);
+    // A receive thread left from a failed set-up has ended; take it back before the next.
+    if (connection.receiver.joinable()) connection.receiver.join();
+
+    if (kind == KIND_NPIPE) {
+        const Status opened = openPipeTransport(connection);
+        if (!opened.ok()) return errorText("NPIPES", opened.code);
+        SendMessage(connection, open);
+        return "0";
+    }
+    if (kind == KIND_TCPIP) {
+        if (!openTcpTransport(connection)) return errorText("TCPIP", SETUP_FAILED);
+        if (deliverMessage(connection, open) != Delivery::Written) return errorText("TCPIP", OPEN_NOT_SENT);
+        return "0";
+    }
+    // The APPC transport is not available on this system.
+    return errorText("APPC", SETUP_FAILED);
+}
+
+std::string openDialog(ClientConnection& connection, uint16_t n) {
+    const std::optional<std::vector<Message>> items = dialogDefinition(n);
+    if (!items) return errorText("DIALOG", DIALOG_CANNOT_SEND);
+    SendMessage(connection, makeEmptyMessage(MSG_DLG_BEGIN));
+    SendDialogDefinition(connection, *items);
+    const uint16_t owner = resourceNumber(VarFetch(resourceVariable(n, "OWNER")));
+    SendMessage(connection, makeEmptyMessage(MSG_DLG_SHOW, owner == n ? 0 : owner));
+    VarSet(resourceVariable(n, "STATUS"), "OPENED");
+    return "OPENED";
+}
+
+}  // namespace
+
+QV_REXX_FUNCTION(RexxWinOpen) {
+    (void)function;
+    (void)queue;
+    if (!argumentCountFits(argc, 2, 3)) return CALL_INVALID;
+    ClientConnection* connection = connectionArgument(argv, result);
+    if (connection == nullptr) return CALL_DONE;
+    const bool minimize = argc == 3 && upperCase(argumentText(argv, 2)) == "MINIMIZE";
+    const Message open = makeBareTextMessage(MSG_OPEN, argumentText(argv, 1), minimize ? 1 : 0);
+    const std::string outcome = openConnection(*connection, open);
+    if (outcome == "0") setResourceCounter(*connection, FIRST_RESOURCE_COUNTER);
+    setResult(result, outcome);
+    return CALL_DONE;
+}
+
+QV_REXX_FUNCTION(RexxWinClose) {
+    (void)function;
+    (void)queue;
+    if (!argumentCountFits(argc, 1, 1)) return CALL_INVALID;
+    ClientConnection* connection = connectionArgument(argv, result);
+    if (connection == nullptr) return CALL_DONE;
+    const uint16_t kind = connectionKind(*connection);
+    if (transportHandle(*connection) == NO_TRANSPORT) {
+        setResult(result, errorText(areaOf(kind), kind == KIND_NPIPE ? PIPE_ALREADY_CLOSED : ALREADY_CLOSED));
+        return CALL_DONE;
+    }
+    SendMessage(*connection, makeEmptyMessage(MSG_CLOSE));
+    if (kind == KIND_NPIPE) {
+        closePipeTransport(*connection);
+    } else {
+        // The TCP/IP receive thread ends once qvconn's own MSG_CLOSE has arrived.
+        connection->ready.post();
+    }
+    setResult(result, handleText(*connection));
+    return CALL_DONE;
+}
+
+QV_REXX_FUNCTION(RexxWinTerm) {
+    (void)function;
+    (void)queue;
+    if (!argumentCountFits(argc, 1, 1)) return CALL_INVALID;
+    ClientConnection* connection = connectionArgument(argv, result);
+    if (connection == nullptr) return CALL_DONE;
+    releaseConnection(connection);
+    setResult(result, "0");
+    return CALL_DONE;
+}
+
+QV_REXX_FUNCTION(RexxWinStatus) {
+    (void)function;
+    (void)queue;
+    if (!argumentCountFits(argc, 1, 1)) return CALL_INVALID;
+    ClientConnection* connection = connectionArgument(argv, result);
+    if (connection == nullptr) return CALL_DONE;
+    setResult(result, transportHandle(*connection) == NO_TRANSPORT ? "CLOSED" : "OPEN");
+    return CALL_DONE;
+}
+
+QV_REXX_FUNCTION(RexxWinDialog) {
+    (void)function;
+    (void)queue;
+    if (!argumentCountFits(argc, 3, 3)) return CALL_INVALID;
+    ClientConnection* connection = connectionArgument(argv, result);
+    if (connection == nullptr) return CALL_DONE;
+    const uint16_t n = resourceNumber(argumentText(argv, 1));
+    if (VarFetch(resourceVariable(n, "TYPE")).substr(0, 6) != "DIALOG") {
+        setResult(result, errorText("DIALOG", DIALOG_NOT_A_DIALOG));
+        return CALL_DONE;
+    }
+    if (VarFetch(resourceVariable(n, "STATUS")).substr(0, 6) != "CLOSED") {
+        setResult(result, errorText("DIALOG", DIALOG_NOT_CLOSED));
+        return CALL_DONE;
+    }
+    const std::string action = upperCase(argumentText(argv, 2));
+    if (action == "OPEN") {
+        setResult(result, openDialog(*connection, n));
+    } else if (action == "ADD" || action == "DROP") {
+        const uint32_t code = action == "ADD" ? MSG_MENU_ADD : MSG_MENU_DROP;
+        SendMessage(*connection, makeTextMessage(code, VarFetch(resourceVariable(n, "MENUNAME")), n));
+        setResult(result, action == "ADD" ? "ADDED" : "DROPPED");
+    } else {
+        setResult(result, errorText("DIALOG", DIALOG_BAD_ACTION));
+    }
+    return CALL_DONE;
+}
