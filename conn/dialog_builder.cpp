@@ -51,7 +51,7 @@ size_t itemOffset(size_t index) { return DIALOG_HEADER_SIZE + DIALOG_ITEM_SIZE *
 
 }  // namespace
 
-void DialogBuilder::begin() {
+void DialogTemplateBuilder::begin() {
     buffer_.assign(DIALOG_TEMPLATE_SIZE, 0);
     DialogTemplateHeader header;
     header.totalSize = uint16_t(DIALOG_TEMPLATE_SIZE);
@@ -62,11 +62,11 @@ void DialogBuilder::begin() {
     nextData_ = DIALOG_DATA_START;
 }
 
-void DialogBuilder::refuse(std::string why) {
+void DialogTemplateBuilder::refuse(std::string why) {
     if (refusal_.empty()) refusal_ = std::move(why);
 }
 
-void DialogBuilder::addItem(const uint8_t* payload, size_t size, bool constrain) {
+void DialogTemplateBuilder::addItem(const uint8_t* payload, size_t size, bool constrain) {
     if (!building_ || !refusal_.empty()) return;
     const std::vector<std::string> fields = splitFields(payload, size);
     if (fields.size() < ITEM_DEFINITION_FIELDS) return;
@@ -77,7 +77,7 @@ void DialogBuilder::addItem(const uint8_t* payload, size_t size, bool constrain)
     if (addItemFields(fields, constrain)) ++itemCount_;
 }
 
-bool DialogBuilder::addItemFields(const std::vector<std::string>& fields, bool constrain) {
+bool DialogTemplateBuilder::addItemFields(const std::vector<std::string>& fields, bool constrain) {
     DialogItemRecord item;
     item.childCount = readDecimal16(fields[0]);
     item.style = WS_VISIBLE;
@@ -142,7 +142,7 @@ bool DialogBuilder::addItemFields(const std::vector<std::string>& fields, bool c
 
 // A text with its NUL; an empty one (or one whose first byte is the empty mark) is a
 // NUL alone with 4 bytes kept for it.
-bool DialogBuilder::placeText(const std::string& text, uint16_t& length, uint16_t& offset) {
+bool DialogTemplateBuilder::placeText(const std::string& text, uint16_t& length, uint16_t& offset) {
     if (text.empty() || uint8_t(text[0]) == EMPTY_MARK) {
         if (nextData_ + 1 > buffer_.size()) {
             refuse("dialog data beyond the template");
@@ -160,7 +160,7 @@ bool DialogBuilder::placeText(const std::string& text, uint16_t& length, uint16_
 
 // Copies a piece to the next free offset and moves the offset to the first even one
 // past it.
-bool DialogBuilder::placeBytes(const uint8_t* data, size_t size, uint16_t& offset) {
+bool DialogTemplateBuilder::placeBytes(const uint8_t* data, size_t size, uint16_t& offset) {
     if (nextData_ > buffer_.size() || size > buffer_.size() - nextData_) {
         refuse("dialog data beyond the template");
         return false;
@@ -171,7 +171,7 @@ bool DialogBuilder::placeBytes(const uint8_t* data, size_t size, uint16_t& offse
     return true;
 }
 
-bool DialogBuilder::placePresParam(uint32_t id, const std::string& value, uint16_t& offset) {
+bool DialogTemplateBuilder::placePresParam(uint32_t id, const std::string& value, uint16_t& offset) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(value.c_str()), value.size() + 1);
     if (!writePresParamBlock(buffer_, nextData_, id, bytes)) {
         refuse("dialog data beyond the template");
@@ -185,7 +185,7 @@ bool DialogBuilder::placePresParam(uint32_t id, const std::string& value, uint16
 // A menu item: its definition becomes a menu template as control data, the dialog gains
 // a menu bar and a marker naming the menu, so that menu choices are reported under the
 // menu's id. A definition that cannot be parsed leaves the item without menu data.
-bool DialogBuilder::placeMenu(const std::string& definition, uint16_t menuId, uint16_t& controlData,
+bool DialogTemplateBuilder::placeMenu(const std::string& definition, uint16_t menuId, uint16_t& controlData,
                               uint16_t& textOffset) {
     const MenuParse menu = parseMenuDefinitionWithDump(definition);
     if (!menu.ok()) return true;
@@ -208,7 +208,7 @@ bool DialogBuilder::placeMenu(const std::string& definition, uint16_t menuId, ui
     return true;
 }
 
-FinishedDialog DialogBuilder::finish() {
+FinishedDialog DialogTemplateBuilder::finish() {
     FinishedDialog done;
     if (!building_) {
         done.refusal = "no dialog under construction";

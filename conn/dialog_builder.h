@@ -25,7 +25,7 @@ struct FinishedDialog {
     std::string refusal;                 // why the dialog was refused, for diagnostics
 };
 
-class DialogBuilder {
+class DialogTemplateBuilder {
 public:
     // Starts a new template; one never shown is abandoned.
     void begin();

@@ -42,7 +42,7 @@ public:
     std::atomic<int>& activeEditSessions() { return activeEditSessions_; }
 
     // The template under construction, for inspection.
-    const DialogBuilder& dialogBuilder() const { return builder_; }
+    const DialogTemplateBuilder& dialogBuilder() const { return builder_; }
 
 private:
     void selectItems(const MessageHeader& header, const std::vector<uint8_t>& payload);
@@ -53,7 +53,7 @@ private:
     MessageSink& sink_;
     const DialogOptions& options_;
     EditingRelay* relay_ = nullptr;
-    DialogBuilder builder_;
+    DialogTemplateBuilder builder_;
     std::atomic<int> activeEditSessions_{0};
 };
 

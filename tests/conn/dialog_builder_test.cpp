@@ -23,7 +23,7 @@ std::vector<uint8_t> definition(const std::string& children, const std::string& 
     return buildFields({children, type, id, data, x, y, w, h, status});
 }
 
-void add(DialogBuilder& builder, const std::vector<uint8_t>& payload, bool constrain = false) {
+void add(DialogTemplateBuilder& builder, const std::vector<uint8_t>& payload, bool constrain = false) {
     std::vector<uint8_t> received = payload;
     received.push_back(0);  // the receiver's spare NUL
     builder.addItem(received.data(), received.size(), constrain);
@@ -33,8 +33,8 @@ std::string textAt(const std::vector<uint8_t>& bytes, size_t offset) {
     return std::string(reinterpret_cast<const char*>(bytes.data() + offset));
 }
 
-TEST(DialogBuilder, HeaderAndTextOffsetsFollowTheEvenOffsetRule) {
-    DialogBuilder builder;
+TEST(DialogTemplateBuilder, HeaderAndTextOffsetsFollowTheEvenOffsetRule) {
+    DialogTemplateBuilder builder;
     builder.begin();
     const std::vector<uint8_t>& bytes = builder.bytes();
     ASSERT_EQ(bytes.size(), 5600u);
@@ -63,8 +63,8 @@ TEST(DialogBuilder, HeaderAndTextOffsetsFollowTheEvenOffsetRule) {
     EXPECT_EQ(builder.itemCount(), 2u);
 }
 
-TEST(DialogBuilder, ItemRecordFieldsAtTheirOffsets) {
-    DialogBuilder builder;
+TEST(DialogTemplateBuilder, ItemRecordFieldsAtTheirOffsets) {
+    DialogTemplateBuilder builder;
     builder.begin();
     add(builder, definition("1", "DIALOG", "1001", "Title", "5", "6", "200", "100", ""));
     add(builder, definition("0", "BUTTON", "10", "\xFF", "-3", " 7", "\xFF", "12abc", "ENABLED"));
@@ -129,7 +129,7 @@ const TemplateItem* findItem(const DialogTemplate& dialog, uint16_t id) {
 }
 
 TEST_F(DialogBuilderInScratch, EveryKindAndStatusReadsBack) {
-    DialogBuilder builder;
+    DialogTemplateBuilder builder;
     builder.begin();
     const std::vector<std::vector<uint8_t>> items = {
         definition("12", "DIALOG", "1001", "All kinds", "0", "0", "200", "120", "\xFF"),
@@ -209,7 +209,7 @@ TEST_F(DialogBuilderInScratch, EveryKindAndStatusReadsBack) {
 }
 
 TEST_F(DialogBuilderInScratch, MenuThatCannotBeParsedLeavesAnItemWithoutMenu) {
-    DialogBuilder builder;
+    DialogTemplateBuilder builder;
     builder.begin();
     add(builder, definition("1", "DIALOG", "1001", "T", "0", "0", "200", "120", ""));
     add(builder, definition("0", "MENU", "50", " (File,Edit)", "9", "9", "9", "9", ""));
@@ -222,9 +222,9 @@ TEST_F(DialogBuilderInScratch, MenuThatCannotBeParsedLeavesAnItemWithoutMenu) {
     EXPECT_TRUE(dialog.items[1].menuTemplate.empty());
 }
 
-TEST(DialogBuilder, SixtySixItemsFitTheSixtySeventhIsRefused) {
+TEST(DialogTemplateBuilder, SixtySixItemsFitTheSixtySeventhIsRefused) {
     for (const size_t count : {66u, 67u}) {
-        DialogBuilder builder;
+        DialogTemplateBuilder builder;
         builder.begin();
         add(builder, definition(std::to_string(count - 1), "DIALOG", "1001", "Many", "0", "0", "300", "300", ""));
         for (size_t i = 1; i < count; ++i) {
@@ -244,8 +244,8 @@ TEST(DialogBuilder, SixtySixItemsFitTheSixtySeventhIsRefused) {
     }
 }
 
-TEST(DialogBuilder, DataBeyondTheTemplateIsRefused) {
-    DialogBuilder builder;
+TEST(DialogTemplateBuilder, DataBeyondTheTemplateIsRefused) {
+    DialogTemplateBuilder builder;
     builder.begin();
     add(builder, definition("3", "DIALOG", "1001", "Long", "0", "0", "300", "300", ""));
     const std::string text(1500, 'x');
@@ -261,10 +261,10 @@ TEST(DialogBuilder, DataBeyondTheTemplateIsRefused) {
     EXPECT_EQ(done.dialogId, 1001);
 }
 
-TEST(DialogBuilder, BadDefinitionsAreRefusedOrIgnored) {
+TEST(DialogTemplateBuilder, BadDefinitionsAreRefusedOrIgnored) {
     // An unknown TYPE refuses the whole dialog.
     {
-        DialogBuilder builder;
+        DialogTemplateBuilder builder;
         builder.begin();
         add(builder, definition("1", "DIALOG", "1001", "T", "0", "0", "9", "9", ""));
         add(builder, definition("0", "SLIDER", "5", "T", "0", "0", "9", "9", ""));
@@ -275,7 +275,7 @@ TEST(DialogBuilder, BadDefinitionsAreRefusedOrIgnored) {
     // Fewer than nine fields: the definition is ignored; the dialog's count then asks
     // for an item that never came, so the dialog is refused rather than read past.
     {
-        DialogBuilder builder;
+        DialogTemplateBuilder builder;
         builder.begin();
         add(builder, definition("1", "DIALOG", "1001", "T", "0", "0", "9", "9", ""));
         add(builder, buildFields({"0", "BUTTON", "5", "T", "0", "0", "9", "9"}));
@@ -284,7 +284,7 @@ TEST(DialogBuilder, BadDefinitionsAreRefusedOrIgnored) {
     }
     // Items without MSG_DLG_BEGIN, or after the dialog was shown, change nothing.
     {
-        DialogBuilder builder;
+        DialogTemplateBuilder builder;
         add(builder, definition("0", "DIALOG", "1001", "T", "0", "0", "9", "9", ""));
         EXPECT_EQ(builder.itemCount(), 0u);
         EXPECT_TRUE(builder.finish().templateBytes.empty());
@@ -296,14 +296,14 @@ TEST(DialogBuilder, BadDefinitionsAreRefusedOrIgnored) {
     }
     // The first item must be the dialog.
     {
-        DialogBuilder builder;
+        DialogTemplateBuilder builder;
         builder.begin();
         add(builder, definition("0", "BUTTON", "5", "T", "0", "0", "9", "9", ""));
         EXPECT_FALSE(builder.finish().refusal.empty());
     }
     // A new MSG_DLG_BEGIN abandons the template under construction.
     {
-        DialogBuilder builder;
+        DialogTemplateBuilder builder;
         builder.begin();
         add(builder, definition("0", "DIALOG", "1001", "T", "0", "0", "9", "9", ""));
         builder.begin();
