@@ -1,0 +1,208 @@
+// The editor's line store: a Document holds one file's records as numbered lines, with
+// their texts in the document's LinePool; ViewState and Selection hold the cursor and the
+// selected range. Every other editor module (formats, display, line commands, clipboard,
+// find) reads and changes these records through the primitives declared here.
+//
+// Lines are kept in blocks of at most LINE_BLOCK_SIZE line records, each block knowing
+// the number of its first line (as in KTextEditor), so finding line N is a binary search
+// over the blocks, never a walk over lines. Lines are named by their 1-based number;
+// a `Line&` stays valid until the next insertion or deletion of lines.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/line_pool.h"
+#include "editor/record_format.h"
+#include "platform/unique_fd.h"
+
+namespace qv {
+
+// One record of the file. Bytes beyond `length` are zero in a new buffer and carry no meaning.
+struct Line {
+    uint8_t* text = nullptr;  // absent when capacity is 0
+    uint32_t capacity = 0;
+    uint32_t length = 0;  // never above capacity
+};
+
+// The smallest buffer a non-empty loaded line receives.
+inline constexpr uint32_t MIN_CAPACITY = 80;
+inline constexpr uint32_t LINE_BLOCK_SIZE = 256;
+
+// Room added beyond the needed length when an edit grows a line's buffer.
+enum class GrowMargin : uint32_t { Typing = 36, Split = 24, Join = 16, Paste = 4 };
+
+// The lines of a document: numbered from 1, in blocks that know their first number.
+class LineStore {
+public:
+    LineStore(size_t poolReservation, size_t poolLimit);
+    ~LineStore();
+    LineStore(const LineStore&) = delete;
+    LineStore& operator=(const LineStore&) = delete;
+
+    uint32_t count() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Line n; numbers below 1 give the first line, above the count the last. An empty
+    // store gives a shared empty line that must not be written.
+    const Line& line(long long n) const;
+    Line& line(long long n);
+
+    // Inserts `howMany` zeroed lines after line `after` (0: before the first).
+    // False (and nothing changed) when the pool is exhausted.
+    bool insertEmpty(uint32_t after, uint32_t howMany = 1);
+    // Removes lines first .. first + howMany - 1 (clamped) and returns their texts.
+    void erase(uint32_t first, uint32_t howMany);
+    // Adds a line after the last holding a copy of `count` bytes, in a buffer of
+    // count + 1 bytes raised to `minCapacity` (none for an empty record).
+    // False (and nothing added) when the pool is exhausted.
+    bool appendRecord(const uint8_t* bytes, uint32_t count, uint32_t minCapacity);
+    // Gives line n a new zero-filled buffer of `capacity` bytes holding its text (cut
+    // to the new capacity); 0 returns the buffer. False when the pool is exhausted.
+    bool setCapacity(uint32_t n, uint32_t capacity);
+    // Removes every line and returns all memory to the pool.
+    void clear();
+
+    // Calls visit(const Line&) for every line from the first to the last; stops early
+    // when visit returns false. Returns false when it stopped early.
+    template <class Visit>
+    bool forEach(Visit&& visit) const {
+        for (const Block* block : blocks_)
+            for (uint32_t i = 0; i < block->count; ++i)
+                if (!visit(block->lines[i])) return false;
+        return true;
+    }
+
+    LinePool& pool() { return pool_; }
+    const LinePool& pool() const { return pool_; }
+
+private:
+    struct Block {
+        uint32_t count;
+        uint32_t unused;
+        Line lines[LINE_BLOCK_SIZE];
+    };
+    size_t blockIndexOf(uint32_t n) const;  // the block holding line n (1 <= n <= count)
+    Block* newBlock();
+    void freeBlock(Block* block);
+    void renumberFrom(size_t blockIndex);
+    void mergeWithPrevious(size_t blockIndex);  // when either is small and both fit in one
+
+    LinePool pool_;
+    std::vector<Block*> blocks_;
+    std::vector<uint32_t> firstLine_;  // number of each block's first line
+    uint32_t count_ = 0;
+    mutable size_t lastBlock_ = 0;  // where the previous look-up ended; sequential access is O(1)
+};
+
+// DocFlags: bits of Document::flags.
+struct DocFlags {
+    enum : uint8_t {
+        NoSaveAs = 0x01,
+        NoSave = 0x02,
+        NoOpen = 0x04,
+        NoNew = 0x08,
+        ReadOnly = 0x10,
+        NotFound = 0x20,
+        Modified = 0x40,
+        Ebcdic = 0x80,
+    };
+};
+
+struct Document {
+    // `poolReservation`: see poolSizeForFile(); `poolLimit` bounds the pool (tests).
+    explicit Document(size_t poolReservation = POOL_SIZE_NEW, size_t poolLimit = POOL_NO_LIMIT)
+        : lines(poolReservation, poolLimit) {}
+
+    uint32_t minCapacity = MIN_CAPACITY;
+    uint32_t longestLength = 0;  // greatest line length seen; never lowered
+    RecordFormat format;
+    uint8_t flags = 0;
+    std::optional<std::string> title;  // the quoted title of the command line
+    std::string fileName;              // path, pipe name, or an Untitled name
+    UniqueFd handle;                   // the loaded file (read-only) or the pipe connection
+    uint32_t topLine = 1;              // number of the line in the window's first text row
+    uint32_t lineAfterWindow = 1;      // one page below topLine, at most the last line
+    LineStore lines;
+
+    bool has(uint8_t flag) const { return (flags & flag) != 0; }
+    uint32_t lineCount() const { return lines.count(); }
+};
+
+// Selection: all four -1 when nothing is selected.
+struct Selection {
+    long anchorLine = -1;
+    long anchorColumn = -1;
+    long endLine = -1;
+    long endColumn = -1;
+    bool active() const { return anchorLine != -1; }
+};
+
+// The cursor and window position (1-based). The line count and the top line number
+// are the Document's lineCount() and topLine.
+struct ViewState {
+    long cursorLine = 1;
+    long cursorColumn = 1;  // up to the line's length + 1
+    long leftColumn = 1;
+    Selection selection;
+    bool documentReady = false;
+};
+
+// One empty line of capacity minCapacity; cursor, top and left at 1; ready.
+// False when the pool cannot supply the line (the document is then left empty).
+bool createEmpty(Document& document, ViewState& view);
+// Returns every line, then as createEmpty (title, file name, handle and flags stay).
+bool resetDocument(Document& document, ViewState& view);
+// Closes the file or pipe, returns all lines and texts, forgets file name and title.
+void closeDocument(Document& document);
+
+// "QVEDIT - " followed by the title when there is one, else the file name.
+std::string windowTitle(const Document& document);
+
+const Line& lineByNumber(const Document& document, long long n);
+uint32_t lengthOfLine(const Document& document, long long n);
+
+// A zeroed line after line n (0: before the first). False when the pool is exhausted.
+bool insertAfter(Document& document, uint32_t n);
+// Removes lines; a document left without lines gets one empty line.
+void eraseLines(Document& document, uint32_t first, uint32_t howMany);
+// Makes room for `needed` bytes in line n: when the capacity is smaller, a new
+// zero-filled buffer of needed + margin bytes with the old text. False when exhausted.
+bool growText(Document& document, uint32_t n, uint32_t needed, GrowMargin margin);
+// Replaces line n's text with `count` bytes (growing with `margin` when needed, bytes
+// beyond the new end zeroed) and raises longestLength. False when exhausted.
+bool setLineText(Document& document, uint32_t n, const uint8_t* bytes, uint32_t count, GrowMargin margin);
+// Returns line n's buffer (capacity 0, length 0), as a line left empty by an edit does.
+void releaseText(Document& document, uint32_t n);
+// Moves topLine `count` lines down (negative: up) within the document, then sets the
+// line after the window `page` lines below it (at most the last line).
+void scrollTop(Document& document, long long count, uint32_t page);
+void markModified(Document& document);
+void raiseLongestLength(Document& document, uint32_t length);
+
+// Builds a document line by line from a record reader (steps of loading): begin()
+// empties the document and puts the cursor home, append() adds one record,
+// finish() leaves one empty line when no record came and sets the window to the top.
+class RecordAppender {
+public:
+    RecordAppender(Document& document, ViewState& view);
+    // False when the pool is exhausted (the record is not added).
+    bool append(const uint8_t* bytes, uint32_t count);
+    // False when even the single empty line of an empty input cannot be made.
+    bool finish();
+
+private:
+    Document& document_;
+};
+
+// Selection from the cursor: a cursor beyond the end of its line marks the column before it.
+void startSelection(ViewState& view, uint32_t cursorLineLength);
+void extendSelection(ViewState& view, uint32_t cursorLineLength);
+void clearSelection(ViewState& view);
+
+// Names of new documents: "Untitled", then Untitled1, Untitled2, ...
+std::string takeUntitledName();
+// A cancelled File New gives its number back.
+void giveBackUntitledName();
+
+}  // namespace qv

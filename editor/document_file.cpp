@@ -1,0 +1,258 @@
+// Loading, importing and saving local files; see document_file.h.
+#include "editor/document_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/document_loading.h"
+#include "editor/record_io.h"
+
+namespace qv {
+
+namespace {
+
+// Opens a regular file for reading; anything else (directory, device, FIFO) is refused
+// so that loading can neither fail oddly nor read without end.
+UniqueFd openRegularFile(const std::string& path, Status& status) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        status = Status::fromErrno("cannot open " + path);
+        return fd;
+    }
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        status = Status::failure(EINVAL, path + " is not a regular file");
+        return UniqueFd();
+    }
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+LoadResult resultOf(ReadResult read) {
+    switch (read) {
+    case ReadResult::End: return LoadResult::Loaded;
+    case ReadResult::ReadError: return LoadResult::ReadError;
+    case ReadResult::Failure:
+    case ReadResult::Record: break;
+    }
+    return LoadResult::Failure;
+}
+
+// The permission bits a newly created file gets from this process's umask.
+mode_t newFileMode() {
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+// The file a save replaces: the target of a symbolic link, so the link stays a link.
+std::string saveTarget(const std::string& name) {
+    char resolved[PATH_MAX];
+    if (::realpath(name.c_str(), resolved) != nullptr) return resolved;
+    return name;
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+SaveReport saveFailure(SaveResult result, Status status) {
+    SaveReport report;
+    report.result = result;
+    report.status = std::move(status);
+    return report;
+}
+
+}  // namespace
+
+LoadResult loadRecords(Document& document, ViewState& view, ByteSource& source, RecordSource from) {
+    RecordAppender appender(document, view);
+    RecordReader reader(source, document.format, from);
+    LoadResult result = LoadResult::Loaded;
+    for (;;) {
+        const uint8_t* bytes = nullptr;
+        uint32_t count = 0;
+        const ReadResult read = reader.next(bytes, count);
+        if (read != ReadResult::Record) {
+            result = resultOf(read);
+            break;
+        }
+        if (!appender.append(bytes, count)) {
+            result = LoadResult::NoMemory;
+            break;
+        }
+    }
+    if (!appender.finish()) result = LoadResult::NoMemory;
+    view.documentReady = true;
+    return result;
+}
+
+size_t poolSizeForName(const std::string& name) {
+    if (name.rfind("\\PIPE\\", 0) == 0) return POOL_SIZE_NEW;
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return POOL_SIZE_NEW;
+    return poolSizeForFile(info.st_size);
+}
+
+LoadReport loadFile(Document& document, ViewState& view, const std::function<void()>& onBinary) {
+    LoadReport report;
+    UniqueFd fd = openRegularFile(document.fileName, report.status);
+    if (!fd) {
+        document.flags |= DocFlags::NotFound;
+        report.result = LoadResult::NotOpened;
+        if (!createEmpty(document, view)) report.result = LoadResult::NoMemory;
+        return report;
+    }
+    if (::access(document.fileName.c_str(), W_OK) != 0) document.flags |= DocFlags::ReadOnly | DocFlags::NoSave;
+    ByteSource source(fd.get());
+    if (isDelimitedText(document.format) && looksBinary(source)) {
+        document.format.fixed = true;
+        document.format.recordLength = DEFAULT_FIXED_LENGTH;
+        report.binary = true;
+        if (onBinary) onBinary();
+    }
+    report.result = loadRecords(document, view, source, RecordSource::File);
+    if (report.result == LoadResult::ReadError) report.status = Status::failure(source.error(), "read error");
+    document.handle = std::move(fd);
+    return report;
+}
+
+LoadReport importFile(Document& document, ViewState& view, const std::string& path, bool replace) {
+    LoadReport report;
+    UniqueFd fd = openRegularFile(path, report.status);
+    if (!fd) {
+        report.result = LoadResult::NotOpened;
+        return report;
+    }
+    if (replace && !resetDocument(document, view)) {
+        report.result = LoadResult::NoMemory;
+        return report;
+    }
+    ByteSource source(fd.get());
+    RecordReader reader(source, document.format, RecordSource::File);
+    bool intoFirstLine = replace;
+    for (;;) {
+        const uint8_t* bytes = nullptr;
+        uint32_t count = 0;
+        const ReadResult read = reader.next(bytes, count);
+        if (read != ReadResult::Record) {
+            report.result = resultOf(read);
+            break;
+        }
+        const bool stored = intoFirstLine ? setLineText(document, 1, bytes, count, GrowMargin::Paste)
+                                          : document.lines.appendRecord(bytes, count, document.minCapacity);
+        if (!stored) {
+            report.result = LoadResult::NoMemory;
+            break;
+        }
+        intoFirstLine = false;
+        raiseLongestLength(document, count);
+    }
+    markModified(document);
+    return report;
+}
+
+uint32_t firstUnwritableLine(const Document& document) {
+    uint32_t number = 0;
+    uint32_t found = 0;
+    document.lines.forEach([&](const Line& line) {
+        ++number;
+        if (fitsFormat(document.format, line.length)) return true;
+        found = number;
+        return false;
+    });
+    return found;
+}
+
+bool hasWrongLengthLines(const Document& document) {
+    const uint32_t length = uint32_t(std::max(document.format.recordLength, 0));
+    return !document.lines.forEach(
+        [&](const Line& line) { return line.capacity >= length && line.length == length; });
+}
+
+SaveReport saveFile(Document& document) {
+    if (const uint32_t line = firstUnwritableLine(document)) {
+        SaveReport report = saveFailure(SaveResult::RecordTooLong,
+                                        Status::failure(EOVERFLOW, "line " + std::to_string(line) +
+                                                                       " is too long for its length header"));
+        report.line = line;
+        return report;
+    }
+    const std::string target = saveTarget(document.fileName);
+    struct stat original {};
+    const bool exists = ::stat(target.c_str(), &original) == 0;
+    if (exists && !S_ISREG(original.st_mode))
+        return saveFailure(SaveResult::CannotOpen, Status::failure(EINVAL, target + " is not a regular file"));
+    const std::string directory = directoryOf(target);
+    std::string temporary = directory + "/." + baseNameOf(target) + ".qvsave-XXXXXX";
+    UniqueFd out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!out) return saveFailure(SaveResult::CannotOpen, Status::fromErrno("cannot create a file in " + directory));
+
+    auto abandon = [&](Status status) {
+        out.reset();
+        ::unlink(temporary.c_str());
+        return saveFailure(SaveResult::WriteFailed, std::move(status));
+    };
+    ByteSink sink(out.get());
+    const bool ebcdic = document.has(DocFlags::Ebcdic);
+    const bool written = document.lines.forEach([&](const Line& line) {
+        return writeRecord(sink, document.format, ebcdic, RecordLayout::File, line.text, line.length);
+    });
+    if (!written || !sink.flush()) {
+        errno = sink.error();
+        return abandon(Status::fromErrno("cannot write " + target));
+    }
+    if (::fchmod(out.get(), exists ? (original.st_mode & 07777) : newFileMode()) != 0)
+        return abandon(Status::fromErrno("cannot set the permissions of " + target));
+    if (exists && ::fchown(out.get(), original.st_uid, original.st_gid) != 0) {
+        // Only the owner's own files can be given away; the saved file then belongs to the saver.
+    }
+    if (::fsync(out.get()) != 0) return abandon(Status::fromErrno("cannot write " + target));
+    if (::close(out.release()) != 0) {
+        ::unlink(temporary.c_str());
+        return saveFailure(SaveResult::WriteFailed, Status::fromErrno("cannot write " + target));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const Status status = Status::fromErrno("cannot replace " + target);
+        ::unlink(temporary.c_str());
+        return saveFailure(SaveResult::WriteFailed, status);
+    }
+    UniqueFd directoryFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directoryFd) ::fsync(directoryFd.get());
+    document.handle.reset(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    document.flags &= uint8_t(~DocFlags::NotFound);
+    return SaveReport{};
+}
+
+std::string loadStatusText(const Document& document, LoadResult result) {
+    switch (result) {
+    case LoadResult::ReadError:
+    case LoadResult::Failure:
+    case LoadResult::NoMemory: return "Error Loading!";
+    case LoadResult::Loaded:
+    case LoadResult::NotOpened: break;
+    }
+    if (document.handle) return document.has(DocFlags::ReadOnly) ? "Loaded (Read Only)" : "Loaded";
+    return document.has(DocFlags::NotFound) ? "New (Not Found)" : "New (Empty)";
+}
+
+}  // namespace qv

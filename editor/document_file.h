@@ -1,0 +1,73 @@
+// Loading, importing and saving a Document as a local file in its record format.
+// A save never rewrites the file in place: it writes a temporary file beside it,
+// flushes it to disk and renames it over the original (keeping its permissions), so a
+// failed or interrupted save leaves the original untouched.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "editor/document.h"
+#include "platform/result.h"
+
+namespace qv {
+
+enum class LoadResult {
+    Loaded,     // the reader reached the end of the input
+    NotOpened,  // the file or pipe could not be opened: the document is empty
+    ReadError,  // the input reported an error: the records read so far stay
+    Failure,    // no record for another reason (delimited format on the pipe)
+    NoMemory,   // the pool ran out: the records read so far stay
+};
+
+struct LoadReport {
+    LoadResult result = LoadResult::Loaded;
+    bool binary = false;  // binary detection switched the format to fixed 80
+    Status status;        // what went wrong, for a diagnostic
+};
+
+// The first pool reservation for a document about to load `name` (Untitled names and
+// pipe names get the size of a new document).
+size_t poolSizeForName(const std::string& name);
+
+// Loads the file named by document.fileName into the (empty) document. A file that
+// cannot be opened sets NotFound; one that cannot be written sets ReadOnly and NoSave.
+// Under CR-LF and LF formats, a 0x00 in the first 2048 bytes switches to fixed 80 and
+// calls onBinary (before the records are read) so the window can switch to hex.
+// On return the document holds at least one line and is ready.
+LoadReport loadFile(Document& document, ViewState& view, const std::function<void()>& onBinary = {});
+
+// Reads `path` in the document's format (no binary detection) after the last line
+// (append) or in place of every line (replace). A file that cannot be opened changes
+// nothing. Otherwise the document is marked modified.
+LoadReport importFile(Document& document, ViewState& view, const std::string& path, bool replace);
+
+enum class SaveResult {
+    Saved,
+    CannotOpen,       // the output could not be created or opened
+    WriteFailed,      // a write, the flush or the rename failed: the original is intact
+    RecordTooLong,    // a line does not fit the length header: nothing written
+    WrongFormat,      // the format cannot be written there (delimited on the pipe)
+};
+
+struct SaveReport {
+    SaveResult result = SaveResult::Saved;
+    uint32_t line = 0;  // RecordTooLong: the first line that does not fit
+    Status status;
+    bool ok() const { return result == SaveResult::Saved; }
+};
+
+// Writes every line to document.fileName; on success the document's handle is the
+// saved file. Does not touch the Modified flag (the command clears it).
+SaveReport saveFile(Document& document);
+
+// The first line that cannot be written in the document's format, or 0.
+uint32_t firstUnwritableLine(const Document& document);
+// Fixed-Absolute check before Save: a line whose capacity is below the record length
+// or whose length differs from it.
+bool hasWrongLengthLines(const Document& document);
+
+// Status line of the load window after a load: "Loaded (Read Only)", "Loaded",
+// "New (Not Found)", "New (Empty)" or "Error Loading!".
+std::string loadStatusText(const Document& document, LoadResult result);
+
+}  // namespace qv
