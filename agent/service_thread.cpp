@@ -1,0 +1,109 @@
+// The service thread's request queue and what each request does.
+#include "service_thread.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include "agent/agent_messages.h"
+#include "agent/pipe_listener.h"
+#include "agent/tcpip_listener.h"
+
+namespace qv {
+
+ServiceThread::ServiceThread(HandoffContext context, Availability availability)
+    : context_(std::move(context)), availability_(availability) {
+    // There is no APPC transport to listen with.
+    availability_.appc = false;
+}
+
+ServiceThread::~ServiceThread() { close(); }
+
+Status ServiceThread::start() {
+    if (thread_.joinable()) return Status::success();
+    thread_ = std::thread([this] { run(); });
+    std::unique_lock hold(lock_);
+    if (!changed_.wait_for(hold, std::chrono::milliseconds(SERVICE_THREAD_START_MS), [this] { return ready_; }))
+        return Status::failure(ETIMEDOUT, "the service thread did not start in time");
+    return Status::success();
+}
+
+void ServiceThread::post(uint32_t request, const AgentConfig& config) {
+    std::lock_guard hold(lock_);
+    queue_.push_back({request, config});
+    changed_.notify_all();
+}
+
+void ServiceThread::close() {
+    if (thread_.joinable()) {
+        {
+            std::lock_guard hold(lock_);
+            closing_ = true;
+            changed_.notify_all();
+        }
+        thread_.join();
+    }
+    npipe_.stop();
+    tcpip_.stop();
+}
+
+bool ServiceThread::waitUntilIdle(int timeoutMs) {
+    std::unique_lock hold(lock_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty() && !busy_; });
+}
+
+RunningServices ServiceThread::running() const { return {npipe_.running(), tcpip_.running(), false}; }
+
+void ServiceThread::run() {
+    {
+        std::lock_guard hold(lock_);
+        ready_ = true;
+        changed_.notify_all();
+    }
+    notify(AGM_SERVICE_READY);
+    std::unique_lock hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        const Request request = queue_.front();
+        queue_.pop_front();
+        busy_ = true;
+        hold.unlock();
+        handle(request);
+        notify(AGM_STATUS_CHANGED);
+        hold.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void ServiceThread::handle(const Request& request) {
+    switch (request.code) {
+    case SVC_START_NPIPE:
+        if (!npipe_.running()) npipe_.start([this](const StopSignal& stop) { runPipeListener(context_, npipe_, stop); });
+        break;
+    case SVC_STOP_NPIPE:
+        npipe_.stop();
+        break;
+    case SVC_START_TCPIP:
+        if (!availability_.tcpip) {
+            notify(AGM_TCPIP_MISSING);
+        } else if (!tcpip_.running()) {
+            tcpip_.start([this, config = request.config](const StopSignal& stop) { runTcpipListener(context_, config, tcpip_, stop); });
+        }
+        break;
+    case SVC_STOP_TCPIP:
+        tcpip_.stop();
+        break;
+    case SVC_START_APPC:
+        notify(AGM_APPC_MISSING);
+        break;
+    case SVC_STOP_APPC:
+        break;
+    }
+}
+
+void ServiceThread::notify(uint32_t message) {
+    if (context_.notifications) context_.notifications->notify(message);
+}
+
+}  // namespace qv

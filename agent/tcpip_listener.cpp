@@ -1,0 +1,146 @@
+// The TCP/IP listener's bind, listen and accept loop.
+#include "tcpip_listener.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "agent/agent_messages.h"
+#include "agent/config_options.h"
+#include "platform/tone.h"
+#include "platform/unique_fd.h"
+#include "shared/byte_order.h"
+#include "shared/connection_block.h"
+#include "shared/message_codes.h"
+
+namespace qv {
+
+namespace {
+
+// How long the listener waits before it tries again when the heap has no room for a block.
+constexpr int HEAP_FULL_PAUSE_MS = 1000;
+constexpr int ACCEPT_FAILED_PAUSE_MS = 100;
+
+// The listener record in the shared heap: the listening socket, the bound address
+// and the last peer, each address as family (u16), port and IPv4 address in network
+// order, and 8 zero bytes.
+namespace record_offset {
+constexpr size_t socket = 0;
+constexpr size_t bound = 4;
+constexpr size_t peer = 20;
+}  // namespace record_offset
+
+void putSocketAddress(uint8_t* at, const sockaddr_in& address) {
+    putU16Le(at, uint16_t(address.sin_family));
+    std::memcpy(at + 2, &address.sin_port, 2);
+    std::memcpy(at + 4, &address.sin_addr.s_addr, 4);
+    std::memset(at + 8, 0, 8);
+}
+
+// Ends the listener on a failure: tone, flag, message, status.
+void endOnFailure(const HandoffContext& context, Listener& listener, const char* message) {
+    tone(FAILURE_TONE_HZ, TONE_MS);
+    listener.markStopped();
+    if (!context.notifications) return;
+    if (message != nullptr) context.notifications->notify(AGM_SHOW_ERROR, message);
+    context.notifications->notify(AGM_STATUS_CHANGED);
+}
+
+// The heap's listener record, returned to the heap when the listener ends.
+class ListenerRecord {
+public:
+    explicit ListenerRecord(SharedHeap& heap) : heap_(heap), offset_(heap.allocate(TCPIP_LISTENER_RECORD_SIZE)) {}
+    ~ListenerRecord() {
+        if (offset_) heap_.free(*offset_);
+    }
+    ListenerRecord(const ListenerRecord&) = delete;
+    ListenerRecord& operator=(const ListenerRecord&) = delete;
+
+    bool valid() const { return offset_.has_value(); }
+    uint8_t* at(size_t field) const { return heap_.at(*offset_ + uint32_t(field), TCPIP_LISTENER_RECORD_SIZE - field); }
+
+private:
+    SharedHeap& heap_;
+    std::optional<uint32_t> offset_;
+};
+
+}  // namespace
+
+uint16_t listeningPort(uint32_t tcpipPort) {
+    const uint16_t port = uint16_t(tcpipPort & 0xFFFF);
+    return port == 0 ? uint16_t(DEFAULT_TCPIP_PORT) : port;
+}
+
+std::string describePeer(uint32_t networkOrderAddress) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = networkOrderAddress;
+    char dotted[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
+    char host[NI_MAXHOST] = {};
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
+        return dotted;
+    std::string described = std::string(host) + " (" + dotted + ")";
+    // A host name too long for the block keeps the address, which always fits.
+    return described.size() < BLOCK_NAME_SIZE ? described : std::string(dotted);
+}
+
+void runTcpipListener(const HandoffContext& context, const AgentConfig& config, Listener& listener, const StopSignal& stop) {
+    ListenerRecord record(*context.heap);
+    if (!record.valid()) return endOnFailure(context, listener, nullptr);
+    UniqueFd listening(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listening) return endOnFailure(context, listener, nullptr);
+    putU32Le(record.at(record_offset::socket), uint32_t(listening.get()));
+    // Connections handed off earlier may leave the port in TIME_WAIT; a restart must
+    // still bind. (A port that another program listens on is still refused.)
+    const int reuse = 1;
+    setsockopt(listening.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(listeningPort(config.tcpipPort));
+    bound.sin_addr.s_addr = formatDottedAddress(config.tcpipAddress) == "0.0.0.0" ? INADDR_ANY : htonl(config.tcpipAddress);
+    putSocketAddress(record.at(record_offset::bound), bound);
+    if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0)
+        return endOnFailure(context, listener, TCPIP_BIND_FAILED_TEXT);
+
+    for (;;) {
+        if (listen(listening.get(), TCPIP_BACKLOG) != 0) return endOnFailure(context, listener, TCPIP_LISTEN_FAILED_TEXT);
+        const std::optional<uint32_t> block = createConnectionBlock(context, KIND_TCPIP, Service::TcpIp);
+        if (!block) {
+            if (!sleepUnlessStopped(stop, HEAP_FULL_PAUSE_MS)) return;
+            continue;
+        }
+        const WaitResult waited = waitForDescriptor(listening.get(), POLLIN, stop);
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof peer;
+        UniqueFd accepted;
+        if (waited == WaitResult::Ready)
+            accepted.reset(accept4(listening.get(), reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC));
+        if (!accepted) {
+            context.heap->free(*block);
+            if (waited == WaitResult::Stopped) return;
+            if (waited == WaitResult::Failed) return endOnFailure(context, listener, nullptr);
+            // A failed accept (out of descriptors, a peer that left) is paced, not spun on.
+            if (!sleepUnlessStopped(stop, ACCEPT_FAILED_PAUSE_MS)) return;
+            continue;
+        }
+        putSocketAddress(record.at(record_offset::peer), peer);
+
+        uint8_t* blockBytes = context.heap->at(*block, CONNECTION_BLOCK_SIZE);
+        ConnectionBlock filled = decodeBlock(blockBytes);
+        filled.handle = accepted.get();
+        filled.setName(describePeer(peer.sin_addr.s_addr));
+        encodeBlock(filled, blockBytes);
+
+        const HandoffResult handed = handOffConnection(context, *block, accepted.get(), HeaderBytes{}, HANDOFF_TCPIP_READY,
+                                                       HANDOFF_TCPIP_FAILED, accepted.get(), stop);
+        if (handed.outcome == HandoffOutcome::Stopped) return;
+    }
+}
+
+}  // namespace qv

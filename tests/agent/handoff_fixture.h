@@ -1,0 +1,75 @@
+// The agent's runtime, a service thread and recorded notifications for hand-off
+// tests, with the conn program replaced by a stand-in built beside the tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "agent/agent_config.h"
+#include "agent/agent_runtime.h"
+#include "agent/service_thread.h"
+#include "agent_test_support.h"
+#include "shared/byte_order.h"
+#include "shared/connection_block.h"
+#include "test_dirs.h"
+
+namespace qv {
+
+inline constexpr int WAIT_MS = 10000;
+
+struct Reply {
+    uint32_t code = 0;
+    uint32_t length = 0;
+    uint32_t param32 = 0;
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> block;
+};
+
+// Reads a hand-off reply: the header, and the block when the length says one follows.
+inline Reply readReply(int fd) {
+    Reply reply;
+    reply.header = qvtest::readBytes(fd, MESSAGE_HEADER_SIZE, WAIT_MS);
+    if (reply.header.size() != MESSAGE_HEADER_SIZE) return reply;
+    reply.code = getU32Le(reply.header.data());
+    reply.length = getU32Be(reply.header.data() + 4);
+    reply.param32 = getU32Le(reply.header.data() + 12);
+    if (reply.length == CONNECTION_BLOCK_SIZE) reply.block = qvtest::readBytes(fd, CONNECTION_BLOCK_SIZE, WAIT_MS);
+    return reply;
+}
+
+class Handoff : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(runtime.open(), 0);
+        context.heap = &runtime.heap();
+        context.countersOffset = runtime.countersOffset();
+        context.connProgram = qvtest::binDir() + "/" + connProgram();
+        context.notifications = notes.gate();
+        services = std::make_unique<ServiceThread>(context);
+        ASSERT_TRUE(services->start().ok());
+    }
+    void TearDown() override {
+        services.reset();
+        notes.gate()->close();
+    }
+    virtual const char* connProgram() const { return "qvconn_standin"; }
+
+    void request(uint32_t code) {
+        services->post(code, config);
+        ASSERT_TRUE(services->waitUntilIdle(WAIT_MS));
+    }
+    void startTcpip(uint16_t port) {
+        config.tcpipAddress = 0;
+        config.tcpipPort = port;
+        request(SVC_START_TCPIP);
+    }
+    uint16_t sessions(Service service) const { return runtime.sessionCount(service); }
+
+    AgentRuntime runtime;
+    HandoffContext context;
+    qvtest::RecordedNotifications notes;
+    AgentConfig config = defaultAgentConfig();
+    std::unique_ptr<ServiceThread> services;
+};
+
+}  // namespace qv
