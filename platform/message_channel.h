@@ -25,8 +25,11 @@ public:
     explicit MessageSender(WriteFn write);  // writes through a function (tests, APPC)
 
     // Writes the header as one 16-byte unit then the payload in pieces of at most
-    // 4096 bytes, completing short writes. Returns false when a write failed: the
-    // message is abandoned there and the connection stays as it is.
+    // 4096 bytes, completing short writes. The payload sent is the first
+    // header.length bytes of `payload` (fewer when it holds fewer), and the header
+    // announces exactly that many, so the stream's framing always holds. Returns false
+    // when a write failed: the message is abandoned there and the connection stays as
+    // it is.
     bool send(const Message& message);
 
 private:
@@ -41,8 +44,13 @@ enum class ReceiveStatus {
     Ended,    // the peer closed, a read failed, or the stream broke the framing rules
 };
 
-// Reads the next message from `fd`. Payloads arrive zero-filled with one spare NUL.
-// TCP/IP: a length above 32768 is delivered without payload and its bytes are skipped.
+// Reads the next message from `fd`: the whole header, then the payload in reads of at
+// most 4096 bytes. A payload arrives as `length` bytes plus one spare NUL; a length of
+// 0 gives an empty payload. A peer that closes (also in the middle of a message) or a
+// failed read gives Ended. A descriptor that is non-blocking or has a receive time-out
+// is waited on, so an idle connection never ends by itself.
+// TCP/IP: a length above 32768 is delivered without payload (the header keeps the
+// announced length) and its bytes are skipped.
 // Named pipe: a length above MAX_PIPE_PAYLOAD ends the connection.
 ReceiveStatus receiveMessage(int fd, Framing framing, Message& out);
 

@@ -25,8 +25,9 @@ struct SpawnResult {
 // number; every other descriptor of this process is closed in the child.
 SpawnResult spawnProgram(const std::string& program, const std::vector<std::string>& args, int inheritFd = -1);
 
-// Watches one child on its own thread and calls `onExit(pid, exitStatus)` when it
-// ends (exitStatus as from waitpid's WEXITSTATUS, or 128+signal).
+// Watches one child on its own thread and calls `onExit(pid, exitStatus)` on that
+// thread when it ends (exitStatus as from waitpid's WEXITSTATUS, or 128+signal; -1 when
+// `pid` is not a child of this process).
 class ChildWatcher {
 public:
     ChildWatcher(pid_t pid, std::function<void(pid_t, int)> onExit);
@@ -40,7 +41,8 @@ private:
     std::thread thread_;
 };
 
-// Waits up to `timeoutMs` for a child to end; returns its exit status or -1 on time-out.
+// Waits up to `timeoutMs` (negative: no limit) for a child to end and reaps it; returns
+// its exit status, or -1 on time-out or when `pid` is not a child of this process.
 int waitChild(pid_t pid, int timeoutMs);
 
 }  // namespace qv

@@ -1,10 +1,12 @@
 // The runtime directory and the mapping of OS/2-style object names to paths in it.
 //   <runtime> = $QUORVANE_RUNTIME_DIR, else $XDG_RUNTIME_DIR/quorvane, else /tmp/quorvane-<uid>
-// It is created mode 0700 and refused when another user owns it or others can enter it.
+// It is created mode 0700 and refused unless it is a directory of this user that grants
+// nothing to group or others.
 //   "\PIPE\A\B"          -> <runtime>/PIPE/A/B
 //   "\SHAREMEM\QUORVANE" -> <runtime>/SHAREMEM/QUORVANE
 //   "\SEM32\PIPE\X"      -> <runtime>/SEM32/PIPE/X
-// A remote name ("\\SERVER\PIPE\...") and names with empty, "." or ".." parts are refused.
+// Parts are upper-cased, as OS/2 names ignore case. A remote name ("\\SERVER\PIPE\...",
+// code EREMOTE) and names with empty, "." or ".." parts or a "/" (code EINVAL) are refused.
 #pragma once
 #include <string>
 #include <string_view>
