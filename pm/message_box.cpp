@@ -16,18 +16,17 @@ namespace {
 struct BoxButton {
     const char* label;
     int answer;
-    QMessageBox::ButtonRole role;
 };
 
 std::vector<BoxButton> buttonsOf(uint32_t style) {
-    const BoxButton ok{"OK", MBID_OK, QMessageBox::AcceptRole};
-    const BoxButton cancel{"Cancel", MBID_CANCEL, QMessageBox::RejectRole};
-    const BoxButton abort{"Abort", MBID_ABORT, QMessageBox::RejectRole};
-    const BoxButton retry{"Retry", MBID_RETRY, QMessageBox::AcceptRole};
-    const BoxButton ignore{"Ignore", MBID_IGNORE, QMessageBox::AcceptRole};
-    const BoxButton yes{"Yes", MBID_YES, QMessageBox::YesRole};
-    const BoxButton no{"No", MBID_NO, QMessageBox::NoRole};
-    const BoxButton enter{"Enter", MBID_ENTER, QMessageBox::AcceptRole};
+    const BoxButton ok{"OK", MBID_OK};
+    const BoxButton cancel{"Cancel", MBID_CANCEL};
+    const BoxButton abort{"Abort", MBID_ABORT};
+    const BoxButton retry{"Retry", MBID_RETRY};
+    const BoxButton ignore{"Ignore", MBID_IGNORE};
+    const BoxButton yes{"Yes", MBID_YES};
+    const BoxButton no{"No", MBID_NO};
+    const BoxButton enter{"Enter", MBID_ENTER};
     switch (style & MB_BUTTON_MASK) {
         case MB_OKCANCEL: return {ok, cancel};
         case MB_RETRYCANCEL: return {retry, cancel};
@@ -63,10 +62,14 @@ int showMessageBox(const QString& text, const QString& title, uint32_t style, QW
     box.setWindowModality(Qt::ApplicationModal);
     std::vector<std::pair<QAbstractButton*, int>> answers;
     for (const BoxButton& button : buttonsOf(style)) {
-        answers.emplace_back(box.addButton(QString::fromLatin1(button.label), button.role), button.answer);
+        // One role for all keeps the buttons in the order of their set.
+        QAbstractButton* added = box.addButton(QString::fromLatin1(button.label), QMessageBox::ActionRole);
+        answers.emplace_back(added, button.answer);
     }
-    // Escape presses the button Qt detects from the roles: Cancel, Abort or No, or a
-    // box's only button; a box without one cannot be closed but by a button.
+    // Escape presses Cancel, or a box's only button; a box with neither ends only by a button.
+    for (const auto& [button, answer] : answers) {
+        if (answer == MBID_CANCEL || answers.size() == 1) box.setEscapeButton(button);
+    }
     box.setDefaultButton(static_cast<QPushButton*>(answers.front().first));
     box.exec();
     for (const auto& [button, answer] : answers) {
