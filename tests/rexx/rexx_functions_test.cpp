@@ -1,0 +1,335 @@
+// The REXX function package under regina, against a scripted agent and qvconn: RES.
+// stems, the bytes of every message a function sends, events turned into statements,
+// the ends of a connection, hand-off failures, TCP/IP, and bad calls of every kind.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "rexx_run.h"
+#include "shared/message_codes.h"
+
+using namespace qvrexx_test;
+
+namespace {
+
+// The hex of an item definition: nine fields, each followed by 0xEF, an empty one
+// written as 0xFF, then the NUL.
+std::string itemHex(const std::vector<std::string>& fields) {
+    std::string payload;
+    for (const std::string& field : fields) payload += (field.empty() ? std::string("\xFF") : field) + "\xEF";
+    payload += std::string(1, '\0');
+    return headerHex(qv::MSG_DLG_ITEM, uint32_t(payload.size())) + bytesHex(payload);
+}
+
+std::string bareHex(uint32_t code, const std::string& text, uint16_t param16 = 0, uint32_t param32 = 0) {
+    return headerHex(code, uint32_t(text.size()), param16, param32) + bytesHex(text);
+}
+
+void expectCleanRun(const Outcome& outcome) {
+    EXPECT_TRUE(outcome.finished) << "regina did not end in time";
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.errors, "");
+}
+
+std::string repeated(char c, size_t count) { return std::string(count, c); }
+
+}  // namespace
+
+TEST(RexxStems, WinResFillsDefaultsAndCopiesSubtrees) {
+    const Outcome outcome = runScenario(makeScenario("stems.rexx"));
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {
+        "open=0",
+        "dialog.TYPE=DIALOG", "dialog.STATUS=CLOSED", "dialog.OWNER=1001", "dialog.SUBS=1002", "dialog.DATA=1001 DIALOG",
+        "dialog.PROC=DLGPROC", "dialog.X=4", "dialog.Y=4", "dialog.W=125", "dialog.H=150", "dialog.MENUNAME=Dialog 1001",
+        "button.TYPE=BUTTON", "button.STATUS=ENABLED", "button.OWNER=1001", "button.SUBS=", "button.DATA=1002 BUTTON",
+        "button.PROC=DLGPROC", "button.X=4", "button.Y=4", "button.W=40", "button.H=15",
+        "res0subs=1001",
+        "bad=ERROR RES 1004",
+        // The refused type used up no number.
+        "field.TYPE=FIELD", "field.STATUS=ENABLED", "field.OWNER=1001", "field.DATA=1003 FIELD", "field.W=75", "field.H=10",
+        "checkbox.STATUS=UNCHECKED", "radio.STATUS=UNCHECKED",
+        "menu.DATA=(Item ~1(SubItem ~1,SubItem ~2))",
+        "list.DATA=", "list.DATA.0=0", "edit.DATA=", "edit.DATA.0=0",
+        "owned.OWNER=1001",
+        "dialog.SUBS=1002 1003 1004 1005 1006 1007 1008 1009",
+        // Copy of an opened dialog with two buttons: three consecutive numbers.
+        "copy=1013 1010 1011 1012",
+        "copy.STATUS=CLOSED", "copy.OWNER=1013", "copy.SUBS=1014 1015",
+        "copy1.TYPE=BUTTON", "copy1.OWNER=1013", "copy1.DATA=First", "copy1.X=20", "copy1.STATUS=ENABLED",
+        "copy2.TYPE=BUTTON", "copy2.OWNER=1013", "copy2.STATUS=DISABLED",
+        "res0subs=1001 1010 1013",
+        "listcopy.DATA= 2", "listcopy.DATA.0=0", "listsource.DATA.0=2", "listsource.DATA.1=one",
+        "loopcopy=1019 1020",
+        "blankowner=0",
+    };
+    EXPECT_EQ(outcome.output, expected);
+}
+
+TEST(RexxMessages, EachFunctionSendsItsMessagesByteForByte) {
+    const Outcome outcome = runScenario(makeScenario("messages.rexx"));
+    expectCleanRun(outcome);
+    const std::vector<std::string> expectedOutput = {
+        "open=0", "dlg=OPENED", "status=OPENED", "again=ERROR DIALOG 1003", "button=ERROR DIALOG 1002",
+        "action=ERROR DIALOG 1004", "add=ADDED", "drop=DROPPED", "owned=OPENED",
+        "list3=3", "list1=1", "edit=2", "field=0", "check=ERROR DATA 1003", "lower=3",
+        "enab=ENABLE ENABLED", "disa=DISABLE DISABLED", "enabfield=ERROR ENAB 1003", "disafield=ERROR DISA 1003",
+        "waiton=On", "waitoff=oN", "open2=0", "open3=0",
+    };
+    EXPECT_EQ(outcome.output, expectedOutput);
+
+    const uint16_t list = 1005, edit = 1006, field = 1007, check = 1008, dialog = 1001;
+    const std::vector<std::string> expectedFirst = {
+        bareHex(qv::MSG_OPEN, "Title"),  // no terminator, not minimized
+        // WinDlg OPEN of a dialog with two buttons: begin, three items, show.
+        headerHex(qv::MSG_DLG_BEGIN, 0),
+        itemHex({"2", "DIALOG", "1001", "1001 DIALOG", "4", "4", "125", "150", "CLOSED"}),
+        itemHex({"0", "BUTTON", "1002", "1002 BUTTON", "4", "4", "40", "15", "ENABLED"}),
+        itemHex({"0", "BUTTON", "1003", "", "4", "4", "40", "15", "ENABLED"}),
+        headerHex(qv::MSG_DLG_SHOW, 0, 0),  // a top-level dialog has no owner
+        textMessageHex(qv::MSG_MENU_ADD, "Dialog 1001", 1001),
+        textMessageHex(qv::MSG_MENU_DROP, "Dialog 1001", 1001),
+        headerHex(qv::MSG_DLG_BEGIN, 0),
+        itemHex({"0", "DIALOG", "1004", "1004 DIALOG", "4", "4", "125", "150", "CLOSED"}),
+        headerHex(qv::MSG_DLG_SHOW, 0, 1001),  // owned by dialog 1001
+        // A list of three items.
+        headerHex(qv::MSG_CTL_CLEAR, 0, list, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "a", list, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "b", list, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "c", list, dialog),
+        textMessageHex(qv::MSG_CTL_SELECT, " 2", list, dialog),
+        // A list of one item gets an empty second item.
+        headerHex(qv::MSG_CTL_CLEAR, 0, list, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "a", list, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "", list, dialog),
+        textMessageHex(qv::MSG_CTL_SELECT, " 2", list, dialog),
+        // An edit box: each line with CR LF, no selection.
+        headerHex(qv::MSG_CTL_CLEAR, 0, edit, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "line one\r\n", edit, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "line two\r\n", edit, dialog),
+        // An empty field, then one whose type was assigned in lower case.
+        headerHex(qv::MSG_CTL_CLEAR, 0, field, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "", field, dialog),
+        headerHex(qv::MSG_CTL_CLEAR, 0, field, dialog),
+        textMessageHex(qv::MSG_CTL_SET, "abc", field, dialog),
+        // WinEnab and WinDisa: the word without terminator.
+        bareHex(qv::MSG_CTL_ENABLE, "ENABLE", check, dialog),
+        bareHex(qv::MSG_CTL_ENABLE, "DISABLE", 1002, dialog),
+        headerHex(qv::MSG_BUSY_ON, 0),
+        headerHex(qv::MSG_BUSY_OFF, 0),
+        headerHex(qv::MSG_CLOSE, 0),
+        "END",
+    };
+    EXPECT_EQ(recordsOf(outcome, 1), expectedFirst);
+    const std::vector<std::string> minimized = {bareHex(qv::MSG_OPEN, "Tiny", 1), headerHex(qv::MSG_CLOSE, 0), "END"};
+    EXPECT_EQ(recordsOf(outcome, 2), minimized);
+    const std::vector<std::string> emptyTitle = {headerHex(qv::MSG_OPEN, 0, 0), headerHex(qv::MSG_CLOSE, 0), "END"};
+    EXPECT_EQ(recordsOf(outcome, 3), emptyTitle);
+}
+
+TEST(RexxEvents, QueuedEventsBecomeStatementsAndUpdateTheStem) {
+    Scenario scenario = makeScenario("events.rexx");
+    scenario.peerRules =
+        "on MSG_DLG_SHOW\n"
+        "  event 1001 DIALOGOPENING\n"
+        "  event 1002 PUSHBUTTON\n"
+        "  event 1007 It's here\n"
+        "  event 1007 say \"hi\" it's\n"
+        "  event 1003 hello world\n"
+        "  event 1003 \n"
+        "  event 1004 one\\r\\ntwo\n"
+        "  event 1004 solo\\r\\n\n"
+        "  event 1005 ITEMSELECTED_ENTER 3\n"
+        "  event 1005 ITEMSELECTED 1 2\n"
+        "  event 1005 SOMETHING\n"
+        "  bare-event 1005\n"
+        "  event 1006 CHECKED\n"
+        "  bare-event 1006\n"
+        "  event 1001 DIALOGCLOSE\n"
+        "on MSG_MSGBOX\n"
+        "  msgbox YES\n"
+        "  close\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {
+        "msgbox=YES",
+        // All events were queued before the message box answer: they come in order, at once.
+        "statement=CALL DLGPROC 1001 'DIALOGOPENING'",
+        "proc 1001: DIALOGOPENING | 1001 DIALOG | OPENED | RES.1001.DATA.0 | RES.1001.DATA.1 | RES.1001.DATA.2",
+        "statement=CALL DLGPROC 1002 'PUSHBUTTON'",
+        "proc 1002: PUSHBUTTON | 1002 BUTTON | ENABLED | RES.1002.DATA.0 | RES.1002.DATA.1 | RES.1002.DATA.2",
+        // An apostrophe chooses double quotes; a double quote inside them is doubled.
+        "statement=CALL MYPROC 1007 \"It's here\"",
+        "myproc 1007: It's here",
+        "statement=CALL MYPROC 1007 \"say \"\"hi\"\" it's\"",
+        "myproc 1007: say \"hi\" it's",
+        "statement=CALL DLGPROC 1003 FIELDCHANGED",
+        "proc 1003: FIELDCHANGED | hello world | ENABLED | RES.1003.DATA.0 | RES.1003.DATA.1 | RES.1003.DATA.2",
+        "statement=CALL DLGPROC 1003 FIELDCHANGED",
+        "proc 1003: FIELDCHANGED |  | ENABLED | RES.1003.DATA.0 | RES.1003.DATA.1 | RES.1003.DATA.2",
+        "statement=CALL DLGPROC 1004 EDITBOXCHANGED",
+        "proc 1004: EDITBOXCHANGED |  | ENABLED | 2 | one | two",
+        // One line with its line end: one line; the longer event's second line stays.
+        "statement=CALL DLGPROC 1004 EDITBOXCHANGED",
+        "proc 1004: EDITBOXCHANGED |  | ENABLED | 1 | solo | two",
+        // The whole 18-character keyword goes.
+        "statement=CALL DLGPROC 1005 'ITEMSELECTED_ENTER 3'",
+        "proc 1005: ITEMSELECTED_ENTER 3 |  3 | ENABLED | 0 | RES.1005.DATA.1 | RES.1005.DATA.2",
+        "statement=CALL DLGPROC 1005 'ITEMSELECTED 1 2'",
+        "proc 1005: ITEMSELECTED 1 2 |  1 2 | ENABLED | 0 | RES.1005.DATA.1 | RES.1005.DATA.2",
+        "statement=CALL DLGPROC 1005 'SOMETHING'",
+        "proc 1005: SOMETHING |  1 2 | ENABLED | 0 | RES.1005.DATA.1 | RES.1005.DATA.2",
+        "statement=CALL DLGPROC 1005 ''",
+        "proc 1005:  |  | ENABLED | 0 | RES.1005.DATA.1 | RES.1005.DATA.2",
+        "statement=CALL DLGPROC 1006 'CHECKED'",
+        "proc 1006: CHECKED | 1006 CHECKBOX | CHECKED | RES.1006.DATA.0 | RES.1006.DATA.1 | RES.1006.DATA.2",
+        // An event without payload leaves a check box's state alone.
+        "statement=CALL DLGPROC 1006 ''",
+        "proc 1006:  | 1006 CHECKBOX | CHECKED | RES.1006.DATA.0 | RES.1006.DATA.1 | RES.1006.DATA.2",
+        // DIALOGCLOSE returns the dialog to CLOSED.
+        "statement=CALL DLGPROC 1001 'DIALOGCLOSE'",
+        "proc 1001: DIALOGCLOSE | 1001 DIALOG | CLOSED | RES.1001.DATA.0 | RES.1001.DATA.1 | RES.1001.DATA.2",
+        "statement=LEAVE",  // MSG_CLOSE from qvconn
+        "again=LEAVE",      // and again, without waiting
+        "dialog=CLOSED",
+    };
+    EXPECT_EQ(outcome.output, expected);
+    const std::vector<std::string> messageBox = {textMessageHex(qv::MSG_MSGBOX, "Go on?\xEFYESNO")};
+    const std::vector<std::string> records = recordsOf(outcome, 1);
+    ASSERT_GE(records.size(), 4u);
+    EXPECT_EQ(records[records.size() - 3], messageBox[0]);
+}
+
+TEST(RexxEnding, BrokenClosedAndClientClosedConnectionsLeave) {
+    Scenario scenario = makeScenario("ending.rexx");
+    scenario.peerRules = "on MSG_MSGBOX\n  hangup\non MSG_DLG_SHOW\n  close\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {
+        // The peer hangs up while a message box waits.
+        "msgbox=ERROR", "event=LEAVE", "again=LEAVE", "check=CLOSED", "close=ERROR NPIPES 1012", "term=0",
+        // The peer sends MSG_CLOSE.
+        "event=LEAVE", "again=LEAVE", "msgbox=ERROR", "closed=1", "second=ERROR NPIPES 1012", "term=0",
+        // The client closes: its receive thread queues MSG_LOST.
+        "checkfresh=OPEN", "closed=1", "event=LEAVE", "check=CLOSED", "term=0",
+    };
+    EXPECT_EQ(outcome.output, expected);
+}
+
+struct HandOffCase {
+    const char* transport;
+    const char* handoff;
+    std::vector<std::string> expected;
+};
+
+TEST(RexxHandOff, RefusedAndBrokenHandOffsGiveErrorTexts) {
+    const std::vector<std::string> tcpRefused = {
+        "npipes=ERROR NPIPES 2",  // no agent serves the pipe
+        "check=CLOSED", "open=ERROR TCPIP 1109", "check=CLOSED", "event=CALL ERRPROC EVENT 9998", "msgbox=ERROR",
+        "close=ERROR TCPIP 1120", "term=0",
+    };
+    const std::vector<HandOffCase> cases = {
+        {"pipe", "fail", {"npipes=ERROR SYNC 1009"}},
+        {"pipe", "hangup", {"npipes=ERROR MEMORY 1008"}},
+        {"tcp", "fail", tcpRefused},
+        {"tcp", "hangup", tcpRefused},
+    };
+    for (const HandOffCase& c : cases) {
+        SCOPED_TRACE(std::string(c.transport) + " " + c.handoff);
+        Scenario scenario = makeScenario("handoff.rexx", c.transport, c.handoff);
+        const Outcome outcome = runScenario(scenario);
+        expectCleanRun(outcome);
+        EXPECT_EQ(outcome.output, c.expected);
+    }
+}
+
+TEST(RexxTcp, SessionOverTcpIp) {
+    Scenario scenario = makeScenario("tcp.rexx", "tcp");
+    scenario.peerRules =
+        "on MSG_DLG_SHOW\n  event 1002 PUSHBUTTON\n"
+        "on MSG_MSGBOX\n  msgbox NO\n  close\n"
+        "on MSG_CLOSE\n"
+        "on MSG_CLOSE\n  close\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {
+        "version=Quorvane 1.0B Build 97057", "check=CLOSED", "open=0", "check=OPEN", "dlg=OPENED", "msgbox=NO",
+        "statement=CALL DLGPROC 1002 'PUSHBUTTON'", "statement=LEAVE", "close=1", "term=0",
+        "byname=0", "close=1", "event=LEAVE", "term=0",
+    };
+    EXPECT_EQ(outcome.output, expected);
+    const std::vector<std::string> first = {
+        bareHex(qv::MSG_OPEN, "Over TCP"),
+        headerHex(qv::MSG_DLG_BEGIN, 0),
+        itemHex({"1", "DIALOG", "1001", "1001 DIALOG", "4", "4", "125", "150", "CLOSED"}),
+        itemHex({"0", "BUTTON", "1002", "1002 BUTTON", "4", "4", "40", "15", "ENABLED"}),
+        headerHex(qv::MSG_DLG_SHOW, 0),
+        textMessageHex(qv::MSG_MSGBOX, "Really?\xEFyesno"),
+        headerHex(qv::MSG_CLOSE, 0),
+        "END",
+    };
+    EXPECT_EQ(recordsOf(outcome, 1), first);
+    const std::vector<std::string> second = {bareHex(qv::MSG_OPEN, "By name"), headerHex(qv::MSG_CLOSE, 0), "END"};
+    EXPECT_EQ(recordsOf(outcome, 2), second);
+}
+
+TEST(RexxErrors, ForgedHandlesWrongCountsAndAbsurdArgumentsGiveTexts) {
+    Scenario scenario = makeScenario("errors.rexx");
+    scenario.peerRules = "on MSG_MSGBOX\n  msgbox " + repeated('A', 300) + "\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+
+    const std::regex forgedLine(R"((Win\w+)\(x[^)]*\) handle (\S*) = (.*))");
+    const std::regex unreadable("ERROR MEMORY 1011");
+    const std::regex notABlock("ERROR MEMORY 1010");
+    const std::regex eitherMemoryError("ERROR MEMORY 101[01]");
+    size_t forged = 0;
+    size_t counted = 0;
+    std::vector<std::string> rest;
+    for (const std::string& line : outcome.output) {
+        std::smatch parts;
+        if (std::regex_match(line, parts, forgedLine)) {
+            // Per function: 0, abc, empty, -1, an overflow, inside a live record (readable,
+            // not a block), 4096 bytes before one, and a released handle.
+            const size_t column = forged++ % 8;
+            const std::regex& wanted = column < 5 ? unreadable : column == 5 ? notABlock : eitherMemoryError;
+            EXPECT_TRUE(std::regex_match(parts[3].str(), wanted)) << line;
+        } else if (line.find(" -> ") != std::string::npos) {
+            ++counted;
+            EXPECT_NE(line.find("-> error 40"), std::string::npos) << line;
+        } else {
+            rest.push_back(line);
+        }
+    }
+    EXPECT_EQ(forged, 12u * 8u);
+    EXPECT_EQ(counted, 22u);
+    const std::vector<std::string> expected = {
+        "init5=ERROR MEMORY 1008", "init7=ERROR SYNTAX 1006", "initempty=ERROR SYNTAX 1006", "initlong=ERROR SYNTAX 1006",
+        "initserver=ERROR NPIPES 1001", "inithost=ERROR TCPIP 1101",
+        "hugetype=ERROR RES 1004", "dlgtext=ERROR DIALOG 1002", "dlgnegative=ERROR DIALOG 1002",
+        "datahuge=ERROR DATA 1003", "enabempty=ERROR ENAB 1003",
+        "dlglong=ERROR DIALOG 1005 CLOSED",  // an item longer than the buffer: refused, nothing sent
+        "dlgloop=ERROR DIALOG 1005",          // a dialog among its own descendants
+        "dlgfine=OPENED",
+        "longresult=1000 www",  // a result longer than the interpreter's 256-byte buffer
+        "longanswer=300",
+        "appcopen=ERROR APPC 1109", "appcevent=CALL ERRPROC EVENT 9998", "appcmsgbox=ERROR", "appcdata=ERROR DATA 1003",
+        "appcclose=ERROR APPC 1120", "appcterm=0",
+        "version=Quorvane 1.0B Build 97057",
+        "dropped=1",
+    };
+    EXPECT_EQ(rest, expected);
+    // Only the good definition reached the peer, and the long message box went out whole.
+    const std::vector<std::string> records = recordsOf(outcome, 1);
+    const std::vector<std::string> wanted = {
+        bareHex(qv::MSG_OPEN, "Errors"),
+        headerHex(qv::MSG_DLG_BEGIN, 0),
+        itemHex({"0", "DIALOG", "1001", "fine", "4", "4", "125", "150", "CLOSED"}),
+        headerHex(qv::MSG_DLG_SHOW, 0),
+        headerHex(qv::MSG_BUSY_OFF, 0),
+        textMessageHex(qv::MSG_MSGBOX, repeated('?', 5000) + "\xEFOK"),
+        headerHex(qv::MSG_CLOSE, 0),
+        "END",
+    };
+    EXPECT_EQ(records, wanted);
+}

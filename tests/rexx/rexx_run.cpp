@@ -1,0 +1,137 @@
+// Scenario runner for the REXX tests; see rexx_run.h.
+#include "rexx_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "test_dirs.h"
+
+namespace qvrexx_test {
+namespace {
+
+constexpr int READY_WAIT_MS = 10000;
+constexpr int SCRIPT_WAIT_MS = 30000;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+bool waitForFile(const std::string& path, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The interpreter's environment: the package is found on the library path, and a
+// sanitized package needs the sanitizer runtimes preloaded into regina.
+std::map<std::string, std::string> reginaEnvironment() {
+    std::map<std::string, std::string> env{{"LD_LIBRARY_PATH", qvtest::binDir()}};
+    const std::string preload = QV_REXX_PRELOAD;
+    if (!preload.empty()) {
+        env["LD_PRELOAD"] = preload;
+        env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+        env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
+    }
+    return env;
+}
+
+}  // namespace
+
+Scenario makeScenario(std::string script, std::string transport, std::string handoff) {
+    Scenario scenario;
+    scenario.script = std::move(script);
+    scenario.transport = std::move(transport);
+    scenario.handoff = std::move(handoff);
+    return scenario;
+}
+
+Outcome runScenario(const Scenario& scenario) {
+    Outcome outcome;
+    const std::string dir = qvtest::makeScratchDir("rexx");
+    const std::string rulesPath = dir + "/peer-rules.txt";
+    const std::string recordPath = dir + "/record.txt";
+    const std::string readyPath = dir + "/ready";
+    std::ofstream(rulesPath) << scenario.peerRules;
+
+    qvtest::ChildProcess peer;
+    if (!peer.start({qvtest::binDir() + "/qvrexx_scripted_peer", "--transport", scenario.transport, "--script", rulesPath, "--record",
+                     recordPath, "--ready", readyPath, "--handoff", scenario.handoff})) {
+        return outcome;
+    }
+    if (!waitForFile(readyPath, READY_WAIT_MS)) {
+        outcome.errors = "the peer did not get ready: " + peer.errors();
+        return outcome;
+    }
+
+    std::vector<std::string> command{QV_REGINA, std::string(QV_REXX_SCRIPTS) + "/" + scenario.script};
+    if (scenario.transport == "tcp") command.push_back(readFile(readyPath));
+    command.insert(command.end(), scenario.arguments.begin(), scenario.arguments.end());
+    qvtest::ChildProcess regina;
+    if (!regina.start(command, reginaEnvironment(), dir)) return outcome;
+    outcome.exitStatus = regina.wait(SCRIPT_WAIT_MS);
+    outcome.finished = outcome.exitStatus != -1;
+    if (!outcome.finished) regina.stop(SIGKILL);
+    // Let the peer record the end of the connections before it is stopped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.stop(SIGTERM);
+
+    outcome.output = linesOf(regina.output());
+    outcome.errors += regina.errors();
+    outcome.records = linesOf(readFile(recordPath));
+    return outcome;
+}
+
+std::vector<std::string> recordsOf(const Outcome& outcome, int connection) {
+    const std::string tag = "c" + std::to_string(connection) + " ";
+    std::vector<std::string> hex;
+    for (const std::string& line : outcome.records) {
+        if (line.rfind(tag, 0) == 0) hex.push_back(line.substr(tag.size()));
+    }
+    return hex;
+}
+
+std::string headerHex(uint32_t code, uint32_t length, uint16_t param16, uint32_t param32) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += char((code >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((length >> shift) & 0xFF);
+    bytes += std::string(2, '\0');
+    bytes += char(param16 >> 8);
+    bytes += char(param16 & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((param32 >> shift) & 0xFF);
+    return bytesHex(bytes);
+}
+
+std::string bytesHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+std::string textMessageHex(uint32_t code, const std::string& text, uint16_t param16, uint32_t param32) {
+    return headerHex(code, uint32_t(text.size() + 1), param16, param32) + bytesHex(text + std::string(1, '\0'));
+}
+
+}  // namespace qvrexx_test

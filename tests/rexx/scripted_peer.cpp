@@ -1,0 +1,275 @@
+// A scripted stand-in for the agent and qvconn that the REXX tests run against. It
+// answers hand-offs (named pipe or TCP/IP), records every message a client sends as
+// hex bytes, and answers chosen messages with scripted events, message-box results,
+// MSG_CLOSE or a hang-up.
+//
+//   scripted_peer --transport pipe|tcp --script FILE --record FILE --ready FILE
+//                 [--handoff ready|fail|hangup]
+//
+// The ready file appears once the peer listens; for TCP/IP it holds the port.
+// Script: "on <MESSAGE NAME>" starts a rule; the indented lines below it are its
+// actions, done the first time a message of that name arrives (a second rule for the
+// same name serves the next arrival):
+//   event <id> <text>   MSG_EVENT for <id>; \r \n \\ \xHH escapes; the text may be empty
+//   bare-event <id>     MSG_EVENT without payload
+//   msgbox <word>       MSG_MSGBOX_RESULT
+//   close               MSG_CLOSE
+//   hangup              end the connection at once
+// Record lines: "c<connection> <hex of header and payload>", and "c<n> END" at the end.
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/message_channel.h"
+#include "platform/named_pipe.h"
+#include "platform/unique_fd.h"
+#include "shared/connection_block.h"
+#include "shared/message.h"
+#include "shared/message_codes.h"
+
+using namespace qv;
+
+namespace {
+
+const std::map<std::string, uint32_t> MESSAGE_NAMES = {
+    {"MSG_OPEN", MSG_OPEN},           {"MSG_CLOSE", MSG_CLOSE},         {"MSG_CTL_CLEAR", MSG_CTL_CLEAR},
+    {"MSG_CTL_SET", MSG_CTL_SET},     {"MSG_CTL_SELECT", MSG_CTL_SELECT}, {"MSG_CTL_ENABLE", MSG_CTL_ENABLE},
+    {"MSG_DLG_BEGIN", MSG_DLG_BEGIN}, {"MSG_DLG_SHOW", MSG_DLG_SHOW},   {"MSG_DLG_ITEM", MSG_DLG_ITEM},
+    {"MSG_MENU_ADD", MSG_MENU_ADD},   {"MSG_MENU_DROP", MSG_MENU_DROP}, {"MSG_BUSY_ON", MSG_BUSY_ON},
+    {"MSG_BUSY_OFF", MSG_BUSY_OFF},   {"MSG_MSGBOX", MSG_MSGBOX},
+};
+
+struct Action {
+    std::string verb;
+    std::string argument;  // id or word
+    std::string text;      // event text
+};
+
+struct Rule {
+    uint32_t code = 0;
+    std::vector<Action> actions;
+    bool used = false;
+};
+
+struct Options {
+    std::string transport = "pipe";
+    std::string script;
+    std::string record;
+    std::string ready;
+    std::string handoff = "ready";
+};
+
+std::mutex rulesLock;
+std::vector<Rule> rules;
+std::mutex recordLock;
+int recordFd = -1;
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        if (next == 'r') out += '\r';
+        else if (next == 'n') out += '\n';
+        else if (next == 'x' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else out += next;
+    }
+    return out;
+}
+
+bool loadScript(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line.rfind("on ", 0) == 0) {
+            const auto found = MESSAGE_NAMES.find(line.substr(3));
+            if (found == MESSAGE_NAMES.end()) return false;
+            rules.push_back({found->second, {}, false});
+            continue;
+        }
+        if (rules.empty() || (line[0] != ' ' && line[0] != '\t')) return false;
+        std::istringstream words(line);
+        Action action;
+        words >> action.verb >> action.argument;
+        std::string rest;
+        std::getline(words, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        action.text = unescape(rest);
+        rules.back().actions.push_back(action);
+    }
+    return true;
+}
+
+void record(const std::string& line) {
+    std::lock_guard hold(recordLock);
+    const std::string withEnd = line + "\n";
+    if (::write(recordFd, withEnd.data(), withEnd.size()) < 0) std::perror("record");
+}
+
+std::string hexOf(const Message& message) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    auto add = [&hex](uint8_t byte) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    };
+    for (uint8_t byte : encodeHeader(message.header)) add(byte);
+    for (size_t i = 0; i < message.header.length && i < message.payload.size(); ++i) add(message.payload[i]);
+    return hex;
+}
+
+std::vector<Action> actionsFor(uint32_t code) {
+    std::lock_guard hold(rulesLock);
+    for (Rule& rule : rules) {
+        if (rule.code == code && !rule.used) {
+            rule.used = true;
+            return rule.actions;
+        }
+    }
+    return {};
+}
+
+// Plays qvconn on one connection until the client ends it or a rule hangs up.
+void serveConnection(UniqueFd connection, Framing framing, int number) {
+    const std::string tag = "c" + std::to_string(number) + " ";
+    MessageSender sender(connection.get());
+    for (;;) {
+        Message message;
+        if (receiveMessage(connection.get(), framing, message) == ReceiveStatus::Ended) break;
+        record(tag + hexOf(message));
+        bool hangup = false;
+        for (const Action& action : actionsFor(message.header.code)) {
+            if (action.verb == "event") {
+                sender.send(makeTextMessage(MSG_EVENT, action.text, uint16_t(std::stoul(action.argument))));
+            } else if (action.verb == "bare-event") {
+                sender.send(makeEmptyMessage(MSG_EVENT, uint16_t(std::stoul(action.argument))));
+            } else if (action.verb == "msgbox") {
+                sender.send(makeTextMessage(MSG_MSGBOX_RESULT, action.argument));
+            } else if (action.verb == "close") {
+                sender.send(makeEmptyMessage(MSG_CLOSE));
+            } else if (action.verb == "hangup") {
+                hangup = true;
+            }
+        }
+        if (hangup) break;
+    }
+    ::shutdown(connection.get(), SHUT_RDWR);
+    record(tag + "END");
+}
+
+void writeReadyFile(const std::string& path, const std::string& content) {
+    const std::string partial = path + ".part";
+    std::ofstream(partial) << content;
+    std::rename(partial.c_str(), path.c_str());
+}
+
+BlockBytes readyBlock(uint16_t kind, int32_t handle, const std::string& name) {
+    ConnectionBlock block;
+    block.kind = kind;
+    block.handle = handle;
+    block.setName(name);
+    return encodeBlock(block);
+}
+
+int runPipeAgent(const Options& options) {
+    PipeServer agent;
+    if (Status created = agent.create("\\PIPE\\QUORVANE\\SERVER"); !created.ok()) {
+        std::fprintf(stderr, "peer: %s\n", created.message.c_str());
+        return 1;
+    }
+    writeReadyFile(options.ready, "pipe");
+    int served = 0;
+    for (;;) {
+        UniqueFd client = agent.waitForClient();
+        if (!client) return 1;
+        Message request;
+        while (receiveMessage(client.get(), Framing::NamedPipe, request) == ReceiveStatus::Message) {
+            if (request.header.code != HANDOFF_PIPE_REQUEST) break;
+            if (options.handoff == "hangup") break;
+            MessageSender answer(client.get());
+            if (options.handoff == "fail") {
+                answer.send(makeEmptyMessage(HANDOFF_PIPE_FAILED));
+                continue;
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "\\PIPE\\QUORVANE\\P%07d", ++served);
+            auto server = std::make_shared<PipeServer>();
+            if (!server->create(name).ok()) return 1;
+            std::thread([server, number = served] {
+                UniqueFd connection = server->waitForClient();
+                if (connection) serveConnection(std::move(connection), Framing::NamedPipe, number);
+            }).detach();
+            const BlockBytes block = readyBlock(KIND_NPIPE, 0, name);
+            Message ready = makeBytesMessage(HANDOFF_PIPE_READY, std::vector<uint8_t>(block.begin(), block.end()));
+            answer.send(ready);
+        }
+    }
+}
+
+int runTcpAgent(const Options& options) {
+    UniqueFd listening(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (!listening || ::bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening.get(), 5) != 0 || ::getsockname(listening.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::perror("peer: listen");
+        return 1;
+    }
+    writeReadyFile(options.ready, std::to_string(ntohs(address.sin_port)));
+    for (int served = 1;; ++served) {
+        UniqueFd client(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!client) return 1;
+        if (options.handoff == "hangup") continue;
+        MessageSender answer(client.get());
+        if (options.handoff == "fail") {
+            answer.send(makeEmptyMessage(HANDOFF_TCPIP_FAILED));
+            continue;
+        }
+        const BlockBytes block = readyBlock(KIND_TCPIP, client.get(), "localhost (127.0.0.1)");
+        answer.send(makeBytesMessage(HANDOFF_TCPIP_READY, std::vector<uint8_t>(block.begin(), block.end())));
+        std::thread(serveConnection, std::move(client), Framing::TcpIp, served).detach();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--transport") options.transport = value;
+        else if (key == "--script") options.script = value;
+        else if (key == "--record") options.record = value;
+        else if (key == "--ready") options.ready = value;
+        else if (key == "--handoff") options.handoff = value;
+    }
+    if (options.record.empty() || options.ready.empty() || !loadScript(options.script)) {
+        std::fprintf(stderr, "peer: bad arguments or script\n");
+        return 2;
+    }
+    recordFd = ::open(options.record.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (recordFd < 0) return 2;
+    return options.transport == "tcp" ? runTcpAgent(options) : runPipeAgent(options);
+}
