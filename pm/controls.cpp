@@ -39,14 +39,6 @@ QString pmMnemonicText(const QString& text) {
     return out;
 }
 
-// The dialog a control belongs to: its nearest enclosing frame.
-const QWidget* owningDialog(const QWidget* control) {
-    for (const QWidget* w = control->parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (controlKind(w) == ControlKind::Frame) return w;
-    }
-    return nullptr;
-}
-
 bool isDialogWithId(const QWidget* widget, int dialogId) {
     return controlKind(widget) == ControlKind::Frame && windowIdOf(widget) == dialogId;
 }
@@ -79,12 +71,29 @@ QDialog* findDialog(int dialogId, const QWidget* mainClient) {
 }
 
 QWidget* findControl(const QWidget* dialog, int controlId) {
-    if (dialog == nullptr) return nullptr;
-    for (QWidget* child : dialog->findChildren<QWidget*>()) {
-        if (controlKind(child) == ControlKind::Unknown || controlKind(child) == ControlKind::Frame) continue;
-        if (windowIdOf(child) == controlId && owningDialog(child) == dialog) return child;
+    for (QWidget* control : controlsOf(dialog)) {
+        if (windowIdOf(control) == controlId) return control;
     }
     return nullptr;
+}
+
+QWidget* dialogOfControl(const QWidget* control) {
+    if (control == nullptr) return nullptr;
+    for (QWidget* w = control->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (controlKind(w) == ControlKind::Frame) return w;
+    }
+    return nullptr;
+}
+
+std::vector<QWidget*> controlsOf(const QWidget* dialog) {
+    std::vector<QWidget*> controls;
+    if (dialog == nullptr) return controls;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        const ControlKind kind = controlKind(child);
+        if (kind == ControlKind::Unknown || kind == ControlKind::Frame) continue;
+        if (dialogOfControl(child) == dialog) controls.push_back(child);
+    }
+    return controls;
 }
 
 QString textFromBytes(std::string_view bytes) {

@@ -40,6 +40,10 @@ int markerOf(const QObject* window);    // the marker parameter's number; 0 when
 QDialog* findDialog(int dialogId, const QWidget* mainClient);
 // The control of `dialog` with window id `controlId`, or null.
 QWidget* findControl(const QWidget* dialog, int controlId);
+// The dialog a control belongs to (its nearest enclosing frame), or null.
+QWidget* dialogOfControl(const QWidget* control);
+// The controls of `dialog` in template order, without those of dialogs it owns.
+std::vector<QWidget*> controlsOf(const QWidget* dialog);
 
 QString textFromBytes(std::string_view bytes);
 std::string bytesFromText(const QString& text);

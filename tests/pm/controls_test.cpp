@@ -187,6 +187,12 @@ TEST_F(Controls, FindsDialogsAndControlsById) {
     EXPECT_EQ(findControl(owned, 7), owned->control(7));
     EXPECT_NE(owned->control(7), control(7));
     EXPECT_EQ(findDialog(2002, nullptr), owned);
+    EXPECT_EQ(dialogOfControl(owned->control(7)), owned);
+    EXPECT_EQ(dialogOfControl(control(7)), dialog.get());
+    EXPECT_EQ(controlsOf(owned).size(), 1u);
+    std::vector<int> ids;
+    for (QWidget* c : controlsOf(dialog.get())) ids.push_back(windowIdOf(c));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << "in template order";
 }
 
 }  // namespace

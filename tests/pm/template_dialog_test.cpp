@@ -299,6 +299,20 @@ TEST_F(ShownDialog, ListsReportSelectionAndEnter) {
     EXPECT_EQ(selectedListItems(combo), std::vector<int>{1});
 }
 
+TEST_F(ShownDialog, EndingTheDialogEndsTheFieldsFocusOnce) {
+    QSignalSpy lost(dialog.get(), &TemplateDialog::editFocusLost);
+    QWidget* field = dialog->control(11);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible()) << "Escape ends the dialog";
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    ASSERT_EQ(lost.count(), 1) << "the field reports that it lost the focus, once";
+    EXPECT_EQ(lost[0][0].toInt(), 11);
+    dialog.reset();
+    EXPECT_EQ(lost.count(), 1) << "nothing is reported while the dialog is destroyed";
+}
+
 TEST(TemplateDialog, RefusesBadTemplates) {
     Status status;
     std::vector<uint8_t> bytes = sampleDialog(FCF_TITLEBAR);
