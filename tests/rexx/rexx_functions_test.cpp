@@ -212,6 +212,8 @@ TEST(RexxEnding, BrokenClosedAndClientClosedConnectionsLeave) {
         "event=LEAVE", "again=LEAVE", "msgbox=ERROR", "closed=1", "second=ERROR NPIPES 1012", "term=0",
         // The client closes: its receive thread queues MSG_LOST.
         "checkfresh=OPEN", "closed=1", "event=LEAVE", "check=CLOSED", "term=0",
+        // Released while open; left open at the program's end.
+        "term=0", "open=0",
     };
     EXPECT_EQ(outcome.output, expected);
 }
@@ -248,14 +250,16 @@ TEST(RexxTcp, SessionOverTcpIp) {
     scenario.peerRules =
         "on MSG_DLG_SHOW\n  event 1002 PUSHBUTTON\n"
         "on MSG_MSGBOX\n  msgbox NO\n  close\n"
-        "on MSG_CLOSE\n"
-        "on MSG_CLOSE\n  close\n";
+        "on MSG_CLOSE 1\n"
+        "on MSG_CLOSE 2\n  close\n"
+        "on MSG_OPEN 4\n  close\n";
     const Outcome outcome = runScenario(scenario);
     expectCleanRun(outcome);
     const std::vector<std::string> expected = {
         "version=Quorvane 1.0B Build 97057", "check=CLOSED", "open=0", "check=OPEN", "dlg=OPENED", "msgbox=NO",
         "statement=CALL DLGPROC 1002 'PUSHBUTTON'", "statement=LEAVE", "close=1", "term=0",
         "byname=0", "close=1", "event=LEAVE", "term=0",
+        "open3=0", "term3=0", "open4=0", "event4=LEAVE", "term4=0", "open5=0",
     };
     EXPECT_EQ(outcome.output, expected);
     const std::vector<std::string> first = {
@@ -271,6 +275,9 @@ TEST(RexxTcp, SessionOverTcpIp) {
     EXPECT_EQ(recordsOf(outcome, 1), first);
     const std::vector<std::string> second = {bareHex(qv::MSG_OPEN, "By name"), headerHex(qv::MSG_CLOSE, 0), "END"};
     EXPECT_EQ(recordsOf(outcome, 2), second);
+    // Released or left open without WinClose: the transport just ends.
+    const std::vector<std::string> leftOpen = {bareHex(qv::MSG_OPEN, "Never closed"), "END"};
+    EXPECT_EQ(recordsOf(outcome, 5), leftOpen);
 }
 
 TEST(RexxErrors, ForgedHandlesWrongCountsAndAbsurdArgumentsGiveTexts) {

@@ -7,9 +7,10 @@
 //                 [--handoff ready|fail|hangup]
 //
 // The ready file appears once the peer listens; for TCP/IP it holds the port.
-// Script: "on <MESSAGE NAME>" starts a rule; the indented lines below it are its
-// actions, done the first time a message of that name arrives (a second rule for the
-// same name serves the next arrival):
+// Script: "on <MESSAGE NAME> [<connection>]" starts a rule; the indented lines below
+// it are its actions, done the first time a message of that name arrives (on that
+// connection only, when one is named; a second rule for the same name serves the next
+// arrival). Connections are numbered from 1 in the order of their hand-offs.
 //   event <id> <text>   MSG_EVENT for <id>; \r \n \\ \xHH escapes; the text may be empty
 //   bare-event <id>     MSG_EVENT without payload
 //   msgbox <word>       MSG_MSGBOX_RESULT
@@ -59,6 +60,7 @@ struct Action {
 
 struct Rule {
     uint32_t code = 0;
+    int connection = 0;  // 0: any
     std::vector<Action> actions;
     bool used = false;
 };
@@ -101,9 +103,13 @@ bool loadScript(const std::string& path) {
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         if (line.rfind("on ", 0) == 0) {
-            const auto found = MESSAGE_NAMES.find(line.substr(3));
+            std::istringstream words(line.substr(3));
+            std::string name;
+            int connection = 0;
+            words >> name >> connection;
+            const auto found = MESSAGE_NAMES.find(name);
             if (found == MESSAGE_NAMES.end()) return false;
-            rules.push_back({found->second, {}, false});
+            rules.push_back({found->second, connection, {}, false});
             continue;
         }
         if (rules.empty() || (line[0] != ' ' && line[0] != '\t')) return false;
@@ -137,10 +143,10 @@ std::string hexOf(const Message& message) {
     return hex;
 }
 
-std::vector<Action> actionsFor(uint32_t code) {
+std::vector<Action> actionsFor(uint32_t code, int connection) {
     std::lock_guard hold(rulesLock);
     for (Rule& rule : rules) {
-        if (rule.code == code && !rule.used) {
+        if (rule.code == code && !rule.used && (rule.connection == 0 || rule.connection == connection)) {
             rule.used = true;
             return rule.actions;
         }
@@ -157,7 +163,7 @@ void serveConnection(UniqueFd connection, Framing framing, int number) {
         if (receiveMessage(connection.get(), framing, message) == ReceiveStatus::Ended) break;
         record(tag + hexOf(message));
         bool hangup = false;
-        for (const Action& action : actionsFor(message.header.code)) {
+        for (const Action& action : actionsFor(message.header.code, number)) {
             if (action.verb == "event") {
                 sender.send(makeTextMessage(MSG_EVENT, action.text, uint16_t(std::stoul(action.argument))));
             } else if (action.verb == "bare-event") {

@@ -29,4 +29,11 @@ say 'closed=' || (WinClose(h) = h)
 say 'event=' || WinEvent(h)
 say 'check=' || WinCheck(h)
 say 'term=' || WinTerm(h)
+
+/* WinTerm on an open connection, and a connection the program never ends. */
+h = WinInit('NPIPES', 'LOCAL')
+call WinOpen h, 'Released open'
+say 'term=' || WinTerm(h)
+h = WinInit('NPIPES', 'LOCAL')
+say 'open=' || WinOpen(h, 'Never closed')
 exit 0

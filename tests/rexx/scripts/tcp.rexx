@@ -25,4 +25,18 @@ say 'byname=' || WinOpen(h, 'By name')
 say 'close=' || (WinClose(h) = h)
 say 'event=' || WinEvent(h)
 say 'term=' || WinTerm(h)
+
+/* WinTerm without WinClose: while the receive thread reads, and while it waits after
+   qvconn's MSG_CLOSE. */
+h = WinInit('TCP/IP', '127.0.0.1', port)
+say 'open3=' || WinOpen(h, 'Left open')
+say 'term3=' || WinTerm(h)
+h = WinInit('TCP/IP', '127.0.0.1', port)
+say 'open4=' || WinOpen(h, 'Closed by peer')
+say 'event4=' || WinEvent(h)
+say 'term4=' || WinTerm(h)
+
+/* A connection still open when the program ends is ended with it. */
+h = WinInit('TCP/IP', '127.0.0.1', port)
+say 'open5=' || WinOpen(h, 'Never closed')
 exit 0
