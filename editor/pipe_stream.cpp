@@ -1,0 +1,85 @@
+// Loading from and saving to the editor pipe; see pipe_stream.h.
+#include "editor/pipe_stream.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "editor/document_loading.h"
+#include "editor/record_io.h"
+#include "platform/named_pipe.h"
+
+namespace qv {
+
+namespace {
+
+// True while the connection has not been ended or broken by the other side.
+bool connectionStands(int fd) {
+    pollfd watched{fd, POLLRDHUP, 0};
+    if (::poll(&watched, 1, 0) < 0) return false;
+    return (watched.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) == 0;
+}
+
+void reopen(Document& document) {
+    document.handle.reset();
+    document.handle = openEditorPipe(document.fileName);
+}
+
+SaveReport failed(SaveResult result, Status status) {
+    SaveReport report;
+    report.result = result;
+    report.status = std::move(status);
+    return report;
+}
+
+}  // namespace
+
+UniqueFd openEditorPipe(const std::string& pipeName, Status* status) {
+    return openPipe(pipeName, status, PIPE_OPEN_WAIT_MS);
+}
+
+LoadReport loadFromPipe(Document& document, ViewState& view) {
+    LoadReport report;
+    UniqueFd connection = openEditorPipe(document.fileName, &report.status);
+    if (!connection) {
+        report.result = LoadResult::NotOpened;
+        if (!createEmpty(document, view)) report.result = LoadResult::NoMemory;
+    } else {
+        ByteSource source(connection.get(), 1 << 16);
+        report.result = loadRecords(document, view, source, RecordSource::Pipe);
+        if (report.result == LoadResult::ReadError) report.status = Status::failure(source.error(), "read error");
+        if (report.result == LoadResult::Failure)
+            report.status = Status::failure(EINVAL, "delimited records cannot travel on the pipe");
+    }
+    connection.reset();
+    reopen(document);
+    return report;
+}
+
+SaveReport saveToPipe(Document& document) {
+    SaveReport report;
+    if (!document.handle || !connectionStands(document.handle.get())) {
+        report = failed(SaveResult::CannotOpen, Status::failure(EPIPE, "the pipe " + document.fileName + " is not connected"));
+    } else if (isDelimitedText(document.format)) {
+        report = failed(SaveResult::WrongFormat,
+                        Status::failure(EINVAL, "delimited records cannot travel on the pipe"));
+    } else if (const uint32_t line = firstUnwritableLine(document)) {
+        report = failed(SaveResult::RecordTooLong,
+                        Status::failure(EOVERFLOW, "line " + std::to_string(line) + " is too long for its length header"));
+        report.line = line;
+    } else {
+        ByteSink sink(document.handle.get(), ByteSink::Kind::Socket, 1 << 16);
+        const bool ebcdic = document.has(DocFlags::Ebcdic);
+        const bool written = document.lines.forEach([&](const Line& line) {
+            return writeRecord(sink, document.format, ebcdic, RecordLayout::Pipe, line.text, line.length);
+        });
+        if (!written || !sink.flush()) {
+            errno = sink.error();
+            report = failed(SaveResult::WriteFailed, Status::fromErrno("cannot write to " + document.fileName));
+        }
+    }
+    reopen(document);
+    return report;
+}
+
+}  // namespace qv
