@@ -35,8 +35,11 @@ Status socketAddress(const std::string& path, sockaddr_un& address) {
 }
 
 Status mapPipeName(std::string_view os2Name, bool createParents, std::string& path) {
-    if (isRemoteObjectName(os2Name))
-        return Status::failure(PIPE_REMOTE_NAME, "\"" + std::string(os2Name) + "\" names a pipe on another machine, which is not supported");
+    if (isRemoteObjectName(os2Name)) {
+        std::string message = "\"";
+        message.append(os2Name).append("\" names a pipe on another machine, which is not supported");
+        return Status::failure(PIPE_REMOTE_NAME, std::move(message));
+    }
     PathResult mapped = mapObjectName(os2Name, createParents);
     path = std::move(mapped.path);
     return mapped.status;
