@@ -49,8 +49,12 @@ inline constexpr uint32_t FCF_MINBUTTON = 0x0010;
 // Combination box, button, menu, static, entry field, list box and multi-line edit styles.
 inline constexpr uint32_t CBS_DROPDOWNLIST = 0x0004;
 inline constexpr uint32_t BS_PUSHBUTTON = 0x0000;
+inline constexpr uint32_t BS_CHECKBOX = 0x0001;
 inline constexpr uint32_t BS_AUTOCHECKBOX = 0x0002;
+inline constexpr uint32_t BS_RADIOBUTTON = 0x0003;
 inline constexpr uint32_t BS_AUTORADIOBUTTON = 0x0004;
+inline constexpr uint32_t BS_3STATE = 0x0005;
+inline constexpr uint32_t BS_AUTO3STATE = 0x0006;
 inline constexpr uint32_t BS_PRIMARYSTYLES = 0x000F;  // mask of the button kind
 inline constexpr uint32_t MS_ACTIONBAR = 0x0001;
 inline constexpr uint32_t SS_TEXT = 0x0001;

@@ -120,12 +120,12 @@ struct DialogBuilder {
 
     static ControlKind buttonKind(uint32_t style) {
         switch (style & BS_PRIMARYSTYLES) {
-            case 1:  // check box
+            case BS_CHECKBOX:
             case BS_AUTOCHECKBOX:
-            case 5:  // three-state
-            case 6:  // automatic three-state
+            case BS_3STATE:
+            case BS_AUTO3STATE:
                 return ControlKind::CheckBox;
-            case 3:  // radio button
+            case BS_RADIOBUTTON:
             case BS_AUTORADIOBUTTON:
                 return ControlKind::RadioButton;
             default:
@@ -147,7 +147,8 @@ struct DialogBuilder {
         } else {
             if (kind == ControlKind::CheckBox) {
                 auto* box = new QCheckBox(text, parent);
-                box->setTristate((item.style & BS_PRIMARYSTYLES) >= 5);
+                const uint32_t buttonStyle = item.style & BS_PRIMARYSTYLES;
+                box->setTristate(buttonStyle == BS_3STATE || buttonStyle == BS_AUTO3STATE);
                 button = box;
             } else {
                 button = new QRadioButton(text, parent);

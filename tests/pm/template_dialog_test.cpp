@@ -327,6 +327,21 @@ TEST(TemplateDialog, RefusesBadTemplates) {
     EXPECT_FALSE(status.ok());
 }
 
+TEST(TemplateDialog, ItemsOfUnknownClassGetNoWidget) {
+    qvtest::TemplateBytes bytes("Unknown", 3001, 100, 60, FCF_TITLEBAR);
+    bytes.add({99, WS_VISIBLE, 1, "?", 5, 5, 40, 14});
+    bytes.add({WC_MENU, WS_VISIBLE | MS_ACTIONBAR, 2, "", 0, 50, 100, 10});  // a menu without menu data
+    bytes.add({WC_BUTTON, VISIBLE_TAB | BS_AUTO3STATE, 3, "Three", 5, 25, 40, 14});
+    auto dialog = create(bytes.bytes());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->control(1), nullptr);
+    EXPECT_EQ(dialog->control(2), nullptr);
+    EXPECT_EQ(dialog->menuBar(), nullptr);
+    ASSERT_NE(dialog->control(3), nullptr);
+    EXPECT_EQ(controlKind(dialog->control(3)), ControlKind::CheckBox);
+    EXPECT_TRUE(static_cast<QCheckBox*>(dialog->control(3))->isTristate());
+}
+
 TEST(TemplateDialog, ConstrainedDialogIsAChildOfItsParent) {
     QWidget client;
     client.resize(400, 300);
