@@ -2,6 +2,7 @@
 // agent writes its lines of text, and their lower left, where it shows service states.
 #include "picture_catalogue.h"
 
+#include <algorithm>
 #include <array>
 
 #include "scene_parts.h"

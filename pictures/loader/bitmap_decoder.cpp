@@ -27,6 +27,8 @@ uint32_t optionalU32(std::span<const uint8_t> info, size_t offset) {
 BitmapError readLayout(std::span<const uint8_t> file, BitmapLayout& layout) {
     if (file.size() < BITMAP_FILE_HEADER_SIZE + 4) return BitmapError::Truncated;
     if (qv::getU16Le(file.data() + file_offset::type) != BITMAP_FILE_TYPE) return BitmapError::NotABitmap;
+    // The file header's size field is not relied on: writers differ on what it holds,
+    // and the rows are checked against the bytes actually given.
     layout.bitsOffset = qv::getU32Le(file.data() + file_offset::bitsOffset);
     layout.headerSize = qv::getU32Le(file.data() + BITMAP_FILE_HEADER_SIZE);
     bool v1 = layout.headerSize == INFO_HEADER_V1_SIZE;

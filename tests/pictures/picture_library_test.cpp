@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -123,14 +126,18 @@ TEST(PictureLibrary, MissingLibraryLeavesPicturesEmptyAndSaysNothing) {
     EXPECT_TRUE(library.bitmapFile(161).empty());
 }
 
-// Restores an environment variable when the test ends.
+// Sets (or, given nullopt, removes) an environment variable and restores it when the
+// test ends.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
         const char* before = std::getenv(name);
         hadValue_ = before != nullptr;
         if (hadValue_) before_ = before;
-        setenv(name, value.c_str(), 1);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnvironment() {
         if (hadValue_)
@@ -159,6 +166,25 @@ TEST(PictureLibrary, FoundInTheConfiguredProgramFolder) {
         PictureSweep sweep = loadPictures(requests);
         EXPECT_FALSE(sweep.libraryLoaded);
         EXPECT_TRUE(sweep.pictures.at(0).image.empty());
+    }
+}
+
+TEST(PictureLibrary, FoundBesideTheRunningProgram) {
+    ScopedEnvironment unset("QUORVANE_BIN_DIR", std::nullopt);
+    std::string programFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(pictureLibraryFolder(), programFolder);
+    ASSERT_EQ(programFolder, qvtest::binDir()) << "the tests run from the programs' folder";
+    // The agent's sweep: its five pages, three service pictures and the session mark.
+    const PictureRequest agentRequests[] = {{171, 600, 200}, {170, 600, 200}, {172, 600, 200}, {173, 600, 200},
+                                            {174, 600, 200}, {175, 40, 40},   {176, 64, 64},   {177, 36, 32},
+                                            {178, 8, 8}};
+    PictureSweep sweep = loadPictures(agentRequests);
+    EXPECT_TRUE(sweep.libraryLoaded);
+    ASSERT_EQ(sweep.pictures.size(), std::size(agentRequests));
+    for (size_t i = 0; i < std::size(agentRequests); ++i) {
+        EXPECT_EQ(sweep.pictures[i].id, agentRequests[i].id);
+        EXPECT_EQ(sweep.pictures[i].image.width, agentRequests[i].width);
+        EXPECT_EQ(sweep.pictures[i].image.height, agentRequests[i].height);
     }
 }
 
