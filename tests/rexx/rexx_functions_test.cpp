@@ -3,6 +3,7 @@
 // the ends of a connection, hand-off failures, TCP/IP, and bad calls of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "rexx_run.h"
@@ -339,4 +340,51 @@ TEST(RexxErrors, ForgedHandlesWrongCountsAndAbsurdArgumentsGiveTexts) {
         "END",
     };
     EXPECT_EQ(records, wanted);
+}
+
+TEST(RexxExample, ColourPickerRunsItsDialogToTheEnd) {
+    Scenario scenario = makeScenario(std::string(QV_REXX_EXAMPLES) + "/colour_picker.rexx");
+    scenario.peerRules =
+        "on MSG_DLG_SHOW\n"
+        "  event 1001 DIALOGOPENING\n"
+        "  event 1004 Ann\n"
+        "  event 1005 ITEMSELECTED 3\n"
+        "  event 1006 CHECKED\n"
+        "  event 1007 PUSHBUTTON\n"
+        "  event 1005 ITEMSELECTED_ENTER 5\n"
+        "  event 1002 MENUSELECT 2\n"
+        "  event 1008 PUSHBUTTON\n"
+        "  event 1002 MENUSELECT 3\n"
+        "on MSG_MSGBOX\n  msgbox OK\n"
+        "on MSG_MSGBOX\n  msgbox OK\n"
+        "on MSG_MSGBOX\n  msgbox NO\n"
+        "on MSG_MSGBOX\n  msgbox YES\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {
+        "Connected to Quorvane 1.0B Build 97057",
+        "event 1001 DIALOGOPENING -> Type your name and pick a colour.",
+        "event 1004 FIELDCHANGED -> Hello, Ann!",
+        "event 1005 ITEMSELECTED 3 -> You picked Yellow.",
+        "event 1006 CHECKED -> Bold is now CHECKED",
+        "event 1007 PUSHBUTTON -> Bold is now CHECKED",
+        "event 1005 ITEMSELECTED_ENTER 5 -> You picked Blue.",
+        "event 1002 MENUSELECT 2 -> The list is empty now.",
+        "event 1008 PUSHBUTTON -> The list is empty now.",  // answered NO
+        "event 1002 MENUSELECT 3 -> The list is empty now.",  // answered YES
+        "Goodbye.",
+    };
+    EXPECT_EQ(outcome.output, expected);
+
+    const std::vector<std::string> records = recordsOf(outcome, 1);
+    auto contains = [&records](const std::string& hex) { return std::find(records.begin(), records.end(), hex) != records.end(); };
+    EXPECT_TRUE(contains(itemHex({"8", "DIALOG", "1001", "Pick a colour", "4", "4", "200", "160", "CLOSED"})));
+    EXPECT_TRUE(contains(itemHex({"0", "MENU", "1002", "(~File(~Clear list,E~xit),~Help(~About))", "4", "4", "75", "10", "ENABLED"})));
+    for (const char* colour : {"Red", "Orange", "Yellow", "Green", "Blue", "Indigo", "Violet"}) {
+        EXPECT_TRUE(contains(textMessageHex(qv::MSG_CTL_SET, colour, 1005, 1001))) << colour;
+    }
+    EXPECT_TRUE(contains(textMessageHex(qv::MSG_MSGBOX, "Name: Ann, colour: Yellow, bold: CHECKED\xEFOK")));
+    EXPECT_TRUE(contains(textMessageHex(qv::MSG_MSGBOX, "Do you really want to quit?\xEFYESNO")));
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[records.size() - 2], headerHex(qv::MSG_CLOSE, 0));
 }

@@ -82,7 +82,8 @@ Outcome runScenario(const Scenario& scenario) {
         return outcome;
     }
 
-    std::vector<std::string> command{QV_REGINA, std::string(QV_REXX_SCRIPTS) + "/" + scenario.script};
+    const std::string script = scenario.script.front() == '/' ? scenario.script : std::string(QV_REXX_SCRIPTS) + "/" + scenario.script;
+    std::vector<std::string> command{QV_REGINA, script};
     if (scenario.transport == "tcp") command.push_back(readFile(readyPath));
     command.insert(command.end(), scenario.arguments.begin(), scenario.arguments.end());
     qvtest::ChildProcess regina;

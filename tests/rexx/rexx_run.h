@@ -8,7 +8,7 @@
 namespace qvrexx_test {
 
 struct Scenario {
-    std::string script;             // file name in tests/rexx/scripts
+    std::string script;             // file name in tests/rexx/scripts, or an absolute path
     std::string transport = "pipe";  // "pipe" or "tcp"
     std::string handoff = "ready";  // the agent's answer: "ready", "fail" or "hangup"
     std::string peerRules;          // the peer's script (see scripted_peer.cpp)
