@@ -3,6 +3,7 @@
 // the two words that name a format in the progress windows.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -35,6 +36,11 @@ inline bool isHeaderFormat(const RecordFormat& format) {
 }
 // True when the format's numbers are inside their limits (fixed 8..32760, header 1..4).
 bool isValidFormat(const RecordFormat& format);
+
+// The fixed length typed into the File Format dialog: at most 31 characters, of which
+// only the last 5 count when there are more; a number outside 8..32760 (or no number)
+// gives nothing, and the dialog shows "'Fixed Length' must be a \nnumber between 8 and 32760".
+std::optional<int32_t> fixedLengthFromEntry(const std::string& text);
 
 // "Variable" / "Fixed-Absolute" / "Fixed-Arbitrary".
 std::string formatFirstWord(const RecordFormat& format);

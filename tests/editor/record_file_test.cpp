@@ -142,6 +142,15 @@ TEST_F(RecordFileTest, FormatWords) {
     EXPECT_EQ(formatSecondWord(fixed(133, true)), "133 byte blocks");
 }
 
+TEST(FixedLengthEntry, LastFiveDigitsAndTheLimits) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> length;
+    } cases[] = {{"80", 80}, {"8", 8}, {"32760", 32760}, {"100080", 80}, {"900133", 133}, {"999133", std::nullopt}, {"7", std::nullopt},
+                 {"32761", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"12345678", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(fixedLengthFromEntry(c.text), c.length) << c.text;
+}
+
 TEST_F(RecordFileTest, HundredBytesSavedBothWays) {
     const std::string original(100, 'h');
     struct SaveCase {
@@ -157,7 +166,7 @@ TEST_F(RecordFileTest, HundredBytesSavedBothWays) {
         writeBytes(path("h"), original);
         auto document = load("h", fixed(80, c.absolute));
         if (c.ebcdic) document->flags |= DocFlags::Ebcdic;
-        EXPECT_EQ(hasWrongLengthLines(*document), c.absolute || true);  // the 20-byte line is wrong
+        EXPECT_TRUE(hasWrongLengthLines(*document));  // the 20-byte line
         ASSERT_TRUE(saveFile(*document).ok());
         EXPECT_EQ(readBytes(path("h")), c.expected);
     }
