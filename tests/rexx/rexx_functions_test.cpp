@@ -212,7 +212,7 @@ TEST(RexxEnding, BrokenClosedAndClientClosedConnectionsLeave) {
         // The peer sends MSG_CLOSE.
         "event=LEAVE", "again=LEAVE", "msgbox=ERROR", "closed=1", "second=ERROR NPIPES 1012", "term=0",
         // The client closes: its receive thread queues MSG_LOST.
-        "checkfresh=OPEN", "closed=1", "event=LEAVE", "check=CLOSED", "term=0",
+        "checkfresh=OPEN", "reopen=ERROR NPIPES 106", "closed=1", "event=LEAVE", "check=CLOSED", "term=0",
         // Released while open; left open at the program's end.
         "term=0", "open=0",
     };
@@ -228,7 +228,7 @@ struct HandOffCase {
 TEST(RexxHandOff, RefusedAndBrokenHandOffsGiveErrorTexts) {
     const std::vector<std::string> tcpRefused = {
         "npipes=ERROR NPIPES 2",  // no agent serves the pipe
-        "check=CLOSED", "open=ERROR TCPIP 1109", "check=CLOSED", "event=CALL ERRPROC EVENT 9998", "msgbox=ERROR",
+        "check=CLOSED", "open=ERROR TCPIP 1109", "retry=ERROR TCPIP 1109", "check=CLOSED", "event=CALL ERRPROC EVENT 9998", "msgbox=ERROR",
         "close=ERROR TCPIP 1120", "term=0",
     };
     const std::vector<HandOffCase> cases = {

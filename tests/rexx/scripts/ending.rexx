@@ -25,6 +25,7 @@ say 'term=' || WinTerm(h)
 h = WinInit('NPIPES', 'LOCAL')
 say 'checkfresh=' || WinCheck(h)
 call WinOpen h, 'Closed by client'
+say 'reopen=' || WinOpen(h, 'Twice')
 say 'closed=' || (WinClose(h) = h)
 say 'event=' || WinEvent(h)
 say 'check=' || WinCheck(h)

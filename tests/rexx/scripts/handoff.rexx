@@ -8,6 +8,7 @@ if port <> '' then do
     h = WinInit('TCP/IP', '127.0.0.1', port)
     say 'check=' || WinCheck(h)
     say 'open=' || WinOpen(h, 'Refused')
+    say 'retry=' || WinOpen(h, 'Refused again')
     say 'check=' || WinCheck(h)
     say 'event=' || WinEvent(h)
     say 'msgbox=' || WinMsgBx(h, 'x', 'OK')
