@@ -1,7 +1,6 @@
 // PictureLibrary: dlopen of libqvpics.so by its file name in the programs' folder.
 #include "pictures/loader/picture_library.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <utility>
@@ -9,14 +8,6 @@
 #include "pictures/qvpics.h"
 
 namespace qvpics {
-
-std::string pictureLibraryFolder() {
-    const char* configured = std::getenv("QUORVANE_BIN_DIR");
-    if (configured != nullptr && configured[0] != '\0') return configured;
-    std::error_code failure;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", failure);
-    return failure ? std::string() : executable.parent_path().string();
-}
 
 PictureLibrary PictureLibrary::openIn(const std::string& folder) {
     std::string path = (std::filesystem::path(folder) / LIBRARY_FILE_NAME).string();

@@ -8,10 +8,6 @@
 
 namespace qvpics {
 
-// Where the library is looked for: $QUORVANE_BIN_DIR when set, else the folder of the
-// running executable (the programs and libraries are installed side by side).
-std::string pictureLibraryFolder();
-
 class PictureLibrary {
 public:
     PictureLibrary() = default;

@@ -2,6 +2,7 @@
 #include "pictures/loader/picture_sweep.h"
 
 #include "pictures/loader/picture_library.h"
+#include "platform/process.h"
 
 namespace qvpics {
 namespace {
@@ -23,7 +24,7 @@ const RgbaImage* PictureSweep::find(uint32_t id) const {
 }
 
 PictureSweep loadPictures(std::span<const PictureRequest> requests) {
-    return loadPicturesFrom(pictureLibraryFolder(), requests);
+    return loadPicturesFrom(qv::programDirectory(), requests);
 }
 
 PictureSweep loadPicturesFrom(const std::string& folder, std::span<const PictureRequest> requests) {

@@ -30,7 +30,8 @@ struct PictureSweep {
     const RgbaImage* find(uint32_t id) const;
 };
 
-// Loads from pictureLibraryFolder().
+// Loads from the programs' folder (qv::programDirectory(): $QUORVANE_BIN_DIR, else
+// the folder of the running executable).
 PictureSweep loadPictures(std::span<const PictureRequest> requests);
 PictureSweep loadPicturesFrom(const std::string& folder, std::span<const PictureRequest> requests);
 

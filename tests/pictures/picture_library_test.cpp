@@ -16,6 +16,7 @@
 #include "pictures/loader/picture_library.h"
 #include "pictures/loader/picture_sweep.h"
 #include "pictures/qvpics.h"
+#include "platform/process.h"
 #include "shared/byte_order.h"
 #include "test_dirs.h"
 
@@ -156,7 +157,7 @@ TEST(PictureLibrary, FoundInTheConfiguredProgramFolder) {
     std::vector<PictureRequest> requests = requestsFor({162});
     {
         ScopedEnvironment programs("QUORVANE_BIN_DIR", qvtest::binDir());
-        EXPECT_EQ(pictureLibraryFolder(), qvtest::binDir());
+        EXPECT_EQ(qv::programDirectory(), qvtest::binDir());
         PictureSweep sweep = loadPictures(requests);
         EXPECT_TRUE(sweep.libraryLoaded);
         EXPECT_FALSE(sweep.pictures.at(0).image.empty());
@@ -172,7 +173,7 @@ TEST(PictureLibrary, FoundInTheConfiguredProgramFolder) {
 TEST(PictureLibrary, FoundBesideTheRunningProgram) {
     ScopedEnvironment unset("QUORVANE_BIN_DIR", std::nullopt);
     std::string programFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    EXPECT_EQ(pictureLibraryFolder(), programFolder);
+    EXPECT_EQ(qv::programDirectory(), programFolder);
     ASSERT_EQ(programFolder, qvtest::binDir()) << "the tests run from the programs' folder";
     // The agent's sweep: its five pages, three service pictures and the session mark.
     const PictureRequest agentRequests[] = {{171, 600, 200}, {170, 600, 200}, {172, 600, 200}, {173, 600, 200},
