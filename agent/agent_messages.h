@@ -21,9 +21,13 @@ inline constexpr uint32_t SVC_STOP_TCPIP = 0x113A;
 inline constexpr uint32_t SVC_START_APPC = 0x113C;
 inline constexpr uint32_t SVC_STOP_APPC = 0x113D;
 
+// The agent's title (title bar and product information) and its version line.
+inline constexpr char AGENT_TITLE[] = "Quorvane Workstation Agent";
+inline constexpr char PRODUCT_TITLE[] = "Product Information";
+inline constexpr char VERSION_LINE[] = "(QVAGENT version 1.0B Build 97057)";
+
 // The message table (shown without a title).
 inline constexpr char MSG_INIT_FAILED_TEXT[] = "Initialization failed.";                 // 1
-inline constexpr char MSG_MAIN_WINDOW_FAILED_TEXT[] = "Failed to create main window.";   // 2
 inline constexpr char MSG_SAVE_CONFIG_TEXT[] = "Save Current Configuration?";            // 26
 inline constexpr char MSG_DIALOG_FAILED_TEXT[] = "Dialog Processing Failed.";            // 27
 inline constexpr char MSG_TCPIP_NOT_INSTALLED_TEXT[] = "TCP/IP Services are Not installed.";  // 28

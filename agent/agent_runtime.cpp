@@ -9,11 +9,16 @@ AgentRuntime::~AgentRuntime() {
     if (countersAllocated_) heap_.free(countersOffset_);
 }
 
-int AgentRuntime::open(Status* why) {
+int AgentRuntime::createHeap(Status* why) {
     Status ignored;
     Status& result = why != nullptr ? *why : ignored;
     result = heap_.create();
-    if (!result.ok()) return EXIT_HEAP_ALLOCATION_FAILED;
+    return result.ok() ? 0 : EXIT_HEAP_ALLOCATION_FAILED;
+}
+
+int AgentRuntime::allocateCounters(Status* why) {
+    Status ignored;
+    Status& result = why != nullptr ? *why : ignored;
     const std::optional<uint32_t> counters = heap_.allocate(SESSION_COUNTERS_SIZE);
     if (!counters) {
         result = Status::failure(ENOMEM, "the shared heap has no room for the session counters");
@@ -21,7 +26,13 @@ int AgentRuntime::open(Status* why) {
     }
     countersOffset_ = *counters;
     countersAllocated_ = true;
+    result = Status::success();
     return 0;
+}
+
+int AgentRuntime::open(Status* why) {
+    const int created = createHeap(why);
+    return created != 0 ? created : allocateCounters(why);
 }
 
 uint16_t AgentRuntime::sessionCount(Service service) const {

@@ -22,8 +22,12 @@ public:
     AgentRuntime(const AgentRuntime&) = delete;
     AgentRuntime& operator=(const AgentRuntime&) = delete;
 
-    // Creates the heap and the zeroed counters. Returns 0, or the exit code for the
+    // Start-up, with the configuration read in between: creates the heap, then
+    // sub-allocates the zeroed counters. Each returns 0, or the exit code for its
     // failure (`why` then says what failed).
+    int createHeap(Status* why = nullptr);
+    int allocateCounters(Status* why = nullptr);
+    // Both, for callers that read no configuration in between.
     int open(Status* why = nullptr);
 
     SharedHeap& heap() { return heap_; }

@@ -1,0 +1,66 @@
+// qvagent: the workstation agent. Start-up in order: the shared heap (a stale one of
+// an agent that died is replaced), the configuration, the session counters, the
+// service thread, the main window with its AutoStart requests; at the end the service
+// thread and its listeners stop and the heap is released, while qvconn processes
+// already started keep running. REXX programs load the function package themselves
+// (RxFuncAdd + QvLoadFuncs), so nothing is registered system-wide here.
+//
+// $QUORVANE_CONN_PROGRAM names the program that takes each connection (a path, or a
+// name beside qvagent); without it that is "qvconn" beside qvagent.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "agent/agent_messages.h"
+#include "agent/agent_runtime.h"
+#include "agent/config_document.h"
+#include "agent/service_thread.h"
+#include "agent/ui/main_window.h"
+#include "platform/tone.h"
+#include "pm/message_box.h"
+#include "pm/message_box_style.h"
+
+namespace {
+
+constexpr int EXIT_INIT_FAILED = 1;
+
+std::string connProgram() {
+    const char* chosen = std::getenv("QUORVANE_CONN_PROGRAM");
+    return chosen != nullptr && *chosen != '\0' ? chosen : qv::CONN_PROGRAM_NAME;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    qv::setBeepHook([] { QApplication::beep(); });
+
+    qv::AgentRuntime runtime;
+    qv::Status why;
+    if (const int failed = runtime.createHeap(&why); failed != 0) {
+        std::fprintf(stderr, "qvagent: %s\n", why.message.c_str());
+        return failed;
+    }
+    qv::ConfigDocument config;
+    if (const int failed = runtime.allocateCounters(&why); failed != 0) {
+        std::fprintf(stderr, "qvagent: %s\n", why.message.c_str());
+        return failed;
+    }
+
+    const qv::NotificationGatePtr notifications = qv::makeWindowNotifications();
+    qv::ServiceThread services({&runtime.heap(), runtime.countersOffset(), connProgram(), notifications});
+    if (!services.start().ok()) {
+        QApplication::beep();
+        qv::showMessageBox(QString::fromLatin1(qv::MSG_INIT_FAILED_TEXT), QString(), qv::MB_OK | qv::MB_ICONHAND);
+        return EXIT_INIT_FAILED;
+    }
+
+    qv::MainWindow window(runtime, services, config);
+    window.start();
+    application.exec();
+
+    notifications->close();
+    services.close();
+    return 0;
+}

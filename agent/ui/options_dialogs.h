@@ -1,0 +1,18 @@
+// The three modal options dialogs (named pipe 1101, TCP/IP 1201, APPC 1301). Each
+// starts from the texts of the record, returns what the user entered when OK closed
+// it and nothing on Cancel; storing the values is the caller's (agent/config_options.h).
+// Every control carries its id as object name ("1104"), so tests can find it.
+#pragma once
+#include <optional>
+
+#include "agent/config_options.h"
+
+class QWidget;
+
+namespace qv {
+
+std::optional<NpipeOptions> runNpipeOptionsDialog(const NpipeOptions& initial, QWidget* parent);
+std::optional<TcpipOptions> runTcpipOptionsDialog(const TcpipOptions& initial, QWidget* parent);
+std::optional<AppcOptions> runAppcOptionsDialog(const AppcOptions& initial, QWidget* parent);
+
+}  // namespace qv
