@@ -1,0 +1,107 @@
+// qvconn: serves one client connection that the agent hands over. `qvconn <block
+// offset>` attaches to the connection block at that offset of the shared heap, shows
+// the main window, runs until the connection closes, and ends with the exit codes of
+// conn/attach.h.
+#include <QApplication>
+#include <QMetaObject>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "conn/attach.h"
+#include "conn/executor.h"
+#include "conn/receive.h"
+#include "conn/ui/info_dialogs.h"
+#include "conn/ui/main_window.h"
+#include "conn/ui/main_window_profile.h"
+#include "conn/ui/window_executor.h"
+#include "platform/tone.h"
+#include "pm/window_messages.h"
+
+namespace {
+
+constexpr int START_FAILED_TONE_HZ = 60;
+constexpr int START_FAILED_TONE_MS = 100;
+
+void reportFailure(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// While the window system starts, a fatal message from Qt (no display, no platform
+// plugin) ends qvconn with exit code 1 instead of an abort, after giving back its
+// session count.
+std::atomic<qv::AttachedConnection*> startingConnection{nullptr};
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    reportFailure("qvconn: the window system could not be started: " + message.toStdString());
+    qv::tone(START_FAILED_TONE_HZ, START_FAILED_TONE_MS);
+    if (qv::AttachedConnection* connection = startingConnection.load()) connection->endSession();
+    std::_Exit(qv::EXIT_START_FAILED);
+}
+
+// Runs the main window until the connection ends; returns the exit code.
+int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv::MainWindowContext context) {
+    startingConnection = &connection;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    startingConnection = nullptr;
+    QApplication::setQuitOnLastWindowClosed(false);
+    qv::setBeepHook([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
+
+    int exitCode = qv::EXIT_START_FAILED;
+    {
+        qv::MainWindow window(std::move(context), qv::CONNECTION_WINDOW_NAME);
+        window.winId();
+        if (window.windowHandle() == nullptr) {
+            reportFailure("qvconn: the main window could not be created");
+            qv::showStartupError(QStringLiteral("Could Not Create Main Window"));
+            connection.endSession();
+        } else {
+            connection.postReady();
+            window.showAtStartPlace();
+            exitCode = QApplication::exec();
+        }
+        // The window still takes posts while the receiving thread is ended.
+        connection.detach();
+    }
+    qv::setBeepHook(nullptr);
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qv::DialogOptions options;
+    qv::loadDialogOptions(options);
+    qv::WindowMessagePoster poster;
+    qv::ConnectionSink sink;
+    qv::Executor executor(poster, sink, options);
+
+    qv::ConnectionHooks hooks;
+    hooks.executeMessage = [&executor](qv::Message message) { executor.executeMessage(std::move(message)); };
+    hooks.closeRequested = [&poster] { poster.postToWindow(qv::WindowPost{qv::UM_CLOSE_REQUEST}); };
+    hooks.transportFailed = [](int exitCode, const std::string& message) {
+        reportFailure(message);
+        qv::WindowMessage end;
+        end.number = int(qv::UM_END_PROGRAM);
+        end.param1 = uint32_t(exitCode);
+        qv::postToWindow(qv::PROGRAM_WINDOW_NAME, std::move(end));
+    };
+
+    qv::AttachedConnection connection(sink, std::move(hooks));
+    const qv::AttachFailure failed = connection.attach(argc > 1 ? argv[1] : nullptr);
+    if (failed.exitCode != 0) {
+        reportFailure(failed.message);
+        return failed.exitCode;
+    }
+
+    qv::MainWindowContext context{sink, options, executor.activeEditSessions(), poster};
+    context.kind = connection.kind();
+    context.name = connection.name();
+    context.sessionEnded = [&connection] { connection.endSession(); };
+    return runMainWindow(argc, argv, connection, std::move(context));
+}

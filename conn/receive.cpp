@@ -1,0 +1,113 @@
+// The receiving thread of qvconn, its pacing rule and the connection's sink.
+#include "conn/receive.h"
+
+#include <sys/socket.h>
+
+namespace qv {
+
+bool MessagePacing::pauseAfterMessage() {
+    const bool pause = counter_ > PACING_COUNT_LIMIT;
+    if (pause) counter_ = 0;
+    ++counter_;
+    return pause;
+}
+
+void ConnectionSink::connect(int fd) {
+    std::lock_guard<std::mutex> hold(lock_);
+    sender_ = std::make_unique<MessageSender>(fd);
+}
+
+void ConnectionSink::disconnect() {
+    std::lock_guard<std::mutex> hold(lock_);
+    sender_.reset();
+}
+
+bool ConnectionSink::connected() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return sender_ != nullptr;
+}
+
+// The lock is held for the whole message: a disconnect() waits for it, so the
+// descriptor is never written after its owner has closed it.
+void ConnectionSink::send(const Message& message) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (sender_) sender_->send(message);
+}
+
+ReceivingThread::ReceivingThread(ConnectionSink& sink, MessageHandler handler)
+    : sink_(sink), handler_(std::move(handler)) {}
+
+ReceivingThread::~ReceivingThread() { stop(); }
+
+void ReceivingThread::startNamedPipe(PipeServer& pipe, std::function<void(const Status&)> waitFailed) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        pipe_ = &pipe;
+    }
+    thread_ = std::thread([this, waitFailed = std::move(waitFailed)] { waitAndServe(pipe_, waitFailed); });
+}
+
+void ReceivingThread::startTcpIp(UniqueFd socket) {
+    const int fd = socket.get();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        connection_ = std::move(socket);
+    }
+    sink_.connect(fd);
+    thread_ = std::thread([this, fd] { serve(fd, Framing::TcpIp); });
+}
+
+void ReceivingThread::waitAndServe(PipeServer* pipe, std::function<void(const Status&)> waitFailed) {
+    Status status;
+    UniqueFd client = pipe->waitForClient(&status);
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (client && !stopping_) {
+            fd = client.get();
+            connection_ = std::move(client);
+        }
+        if (fd < 0 && stopping_) {
+            finished_ = true;
+            return;
+        }
+    }
+    if (fd < 0) {
+        finished_ = true;
+        if (waitFailed) waitFailed(status);
+        return;
+    }
+    sink_.connect(fd);
+    serve(fd, Framing::NamedPipe);
+}
+
+// Reads messages until the client goes away or a read fails. On the named pipe a
+// client that closes its end ends the loop too: reading again would find the same
+// end of stream at once.
+void ReceivingThread::serve(int fd, Framing framing) {
+    MessagePacing pacing;
+    Message message;
+    while (receiveMessage(fd, framing, message) == ReceiveStatus::Message) {
+        handler_(std::move(message));
+        message = Message();
+        if (framing == Framing::TcpIp && pacing.pauseAfterMessage()) std::this_thread::sleep_for(PACING_PAUSE);
+    }
+    finished_ = true;
+}
+
+void ReceivingThread::stop() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+        if (pipe_ != nullptr) pipe_->shutdown();
+        // Ends a read in progress; the descriptor stays open until the thread is gone.
+        if (connection_) ::shutdown(connection_.get(), SHUT_RDWR);
+    }
+    if (thread_.joinable()) thread_.join();
+    sink_.disconnect();
+    std::lock_guard<std::mutex> hold(lock_);
+    connection_.reset();
+    pipe_ = nullptr;
+}
+
+}  // namespace qv

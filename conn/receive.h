@@ -1,0 +1,93 @@
+// The receiving side of qvconn's connection: the one thread that reads the client's
+// messages (named pipe or TCP/IP framing) and hands each to the executor, the TCP/IP
+// pacing rule, and the sink that sends on the same connection. No Qt.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "conn/message_sink.h"
+#include "platform/message_channel.h"
+#include "platform/named_pipe.h"
+#include "platform/result.h"
+#include "platform/unique_fd.h"
+#include "shared/message.h"
+
+namespace qv {
+
+using MessageHandler = std::function<void(Message)>;
+
+// TCP/IP pacing: the thread pauses PACING_PAUSE once the message counter, which
+// starts at 0, has gone above 25; the counter then starts again. So the first pause
+// follows message 27 and the next ones every 26 messages.
+inline constexpr auto PACING_PAUSE = std::chrono::milliseconds(2);
+inline constexpr int PACING_COUNT_LIMIT = 25;
+
+class MessagePacing {
+public:
+    // Called after each message: true when the thread is to pause now.
+    bool pauseAfterMessage();
+
+private:
+    int counter_ = 0;
+};
+
+// Sends whole messages on the connection once there is one; before that (a named pipe
+// no client has opened yet) and after disconnect() messages are dropped, as a failed
+// write drops them. Safe from any thread.
+class ConnectionSink : public MessageSink {
+public:
+    // From now on messages go to `fd`; the descriptor stays its owner's.
+    void connect(int fd);
+    // Messages are dropped again; returns once no send is in progress.
+    void disconnect();
+    bool connected();
+    void send(const Message& message) override;
+
+private:
+    std::mutex lock_;
+    std::unique_ptr<MessageSender> sender_;
+};
+
+// The receiving thread. It owns the connection's descriptor from the moment it has
+// one until it is destroyed, so the sink's descriptor stays valid while it runs. When
+// the client goes away or a read fails, the thread ends on its own and leaves the
+// rest of the program as it is.
+class ReceivingThread {
+public:
+    ReceivingThread(ConnectionSink& sink, MessageHandler handler);
+    ~ReceivingThread();  // stop()
+    ReceivingThread(const ReceivingThread&) = delete;
+    ReceivingThread& operator=(const ReceivingThread&) = delete;
+
+    // Named pipe: waits without limit for the client to open `pipe`, connects the sink
+    // to it and receives. `waitFailed` runs on the thread when the wait fails for any
+    // reason but stop().
+    void startNamedPipe(PipeServer& pipe, std::function<void(const Status&)> waitFailed);
+    // TCP/IP: connects the sink to `socket` and receives, with the pacing rule.
+    void startTcpIp(UniqueFd socket);
+
+    // Makes a wait or read in progress return, joins the thread, disconnects the sink
+    // and closes the descriptor. Safe to call more than once.
+    void stop();
+    // True once the thread's loop has ended (client gone, read failed, or stopped).
+    bool finished() const { return finished_.load(); }
+
+private:
+    void waitAndServe(PipeServer* pipe, std::function<void(const Status&)> waitFailed);
+    void serve(int fd, Framing framing);
+
+    ConnectionSink& sink_;
+    MessageHandler handler_;
+    std::mutex lock_;  // guards connection_, pipe_ and stopping_ against stop()
+    UniqueFd connection_;
+    PipeServer* pipe_ = nullptr;
+    bool stopping_ = false;
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
+}  // namespace qv

@@ -1,0 +1,185 @@
+// The main window of qvconn: menus, accelerators, commands and the saved place.
+#include "conn/ui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "conn/ui/info_dialogs.h"
+#include "conn/ui/main_window_client.h"
+#include "conn/ui/main_window_profile.h"
+#include "conn/ui/options_dialog.h"
+#include "conn/ui/window_executor.h"
+#include "platform/tone.h"
+#include "pm/controls.h"
+#include "pm/window_messages.h"
+#include "shared/message_codes.h"
+
+namespace qv {
+namespace {
+
+constexpr char COMMAND_PROPERTY[] = "commandId";
+constexpr int LOCATION_TONE_HZ = 1800;
+constexpr int LOCATION_TONE_MS = 100;
+
+int commandOf(const QAction* action) {
+    const QVariant id = action->property(COMMAND_PROPERTY);
+    return id.isValid() ? id.toInt() : 0;
+}
+
+// The bottom edge of the primary screen, from which a saved place's y is counted.
+int screenBottom() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return 0;
+    return screen->geometry().y() + screen->geometry().height();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowContext context, const std::string& executorWindowName)
+    : context_(std::move(context)) {
+    setWindowIcon(programIcon());
+    setWindowTitle(QString::fromLatin1(UNOPENED_TITLE));
+    client_ = new MainWindowClient(this);
+    setCentralWidget(client_);
+    buildMenus();
+    addAccelerators();
+    executor_ = new WindowExecutor(*this, context_.sink, context_.options, context_.activeEditSessions, this,
+                                   executorWindowName);
+    auto* inbox = new WindowMessageInbox(
+        [this](WindowMessage& message) {
+            if (uint32_t(message.number) == UM_END_PROGRAM) endProgram(int(message.param1));
+        },
+        this);
+    registerWindow(PROGRAM_WINDOW_NAME, inbox);
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::clientArea() { return client_; }
+
+void MainWindow::buildMenus() {
+    const auto addCommand = [this](QMenu* menu, const char* text, int id) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setProperty(COMMAND_PROPERTY, id);
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+    };
+    QMenu* connection = menuBar()->addMenu(QStringLiteral("&Connection"));
+    connection->setProperty(COMMAND_PROPERTY, MENU_CONNECTION);
+    addCommand(connection, "&Information", CMD_INFORMATION);
+    connection->addSeparator();
+    addCommand(connection, "&Close", CMD_CLOSE);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    options->setProperty(COMMAND_PROPERTY, MENU_OPTIONS);
+    addCommand(options, "&Preferences", CMD_PREFERENCES);
+    addCommand(options, "&Save Location", CMD_SAVE_LOCATION);
+    options->addSeparator();
+    addCommand(options, "Product &Information", CMD_PRODUCT_INFORMATION);
+
+    dialogsMenu_ = menuBar()->addMenu(QStringLiteral("&Dialogs"));
+    dialogsMenu_->setProperty(COMMAND_PROPERTY, MENU_DIALOGS);
+    addCommand(dialogsMenu_, "&Default", CMD_DIALOGS_DEFAULT);
+}
+
+// The accelerator table. An entry field or edit box that handles one of these keys
+// itself keeps it; otherwise the command acts on the last focused edit control.
+void MainWindow::addAccelerators() {
+    static const struct {
+        QKeyCombination keys;
+        int command;
+    } ACCELERATORS[] = {
+        {Qt::ALT | Qt::Key_Backspace, CMD_UNDO},  {Qt::SHIFT | Qt::Key_Delete, CMD_CUT},
+        {Qt::CTRL | Qt::Key_Insert, CMD_COPY},    {Qt::SHIFT | Qt::Key_Insert, CMD_PASTE},
+        {QKeyCombination(Qt::Key_Delete), CMD_CLEAR}, {Qt::KeypadModifier | Qt::Key_Enter, CMD_ENTER},
+    };
+    for (const auto& accelerator : ACCELERATORS) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(accelerator.keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setProperty(COMMAND_PROPERTY, accelerator.command);
+        const int id = accelerator.command;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        addAction(action);
+    }
+}
+
+void MainWindow::runCommand(int commandId) {
+    switch (commandId) {
+    case CMD_INFORMATION: showConnectionInformation(context_.kind, context_.name, this); break;
+    case CMD_CLOSE:
+    case CMD_CLOSE_REQUEST: context_.poster.postToWindow(WindowPost{UM_CLOSE_REQUEST}); break;
+    case CMD_PREFERENCES: showOptions(); break;
+    case CMD_SAVE_LOCATION: saveLocation(); break;
+    case CMD_PRODUCT_INFORMATION: {
+        ProductInformationDialog dialog(this);
+        dialog.exec();
+        break;
+    }
+    case CMD_DIALOGS_DEFAULT:
+    case CMD_ENTER: break;
+    default:
+        if (isEditCommand(commandId)) {
+            executor_->runEditCommand(commandId);
+        } else if (commandId >= FIRST_DIALOG_ID && commandId <= 0xFFFF) {
+            sendText(context_.sink, MSG_EVENT, uint16_t(commandId), "DIALOGOPEN");
+        }
+        break;
+    }
+}
+
+void MainWindow::showOptions() {
+    OptionsDialog dialog(context_.options, this, client_);
+    dialog.show();
+    dialog.place();
+    dialog.exec();
+}
+
+void MainWindow::saveLocation() {
+    const QRect place = geometry();
+    writeWindowPlace({place.x(), screenBottom() - (place.y() + place.height()), place.width(), place.height()});
+    tone(LOCATION_TONE_HZ, LOCATION_TONE_MS);
+}
+
+void MainWindow::showAtStartPlace() {
+    if (const std::optional<WindowPlace> saved = readWindowPlace()) {
+        setGeometry(saved->x, screenBottom() - saved->y - saved->height, saved->width, saved->height);
+    } else {
+        resize(DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::addDialogEntry(uint16_t dialogId, const QString& text) {
+    QAction* action = dialogsMenu_->addAction(mnemonicText(bytesFromText(text)));
+    action->setProperty(COMMAND_PROPERTY, int(dialogId));
+    connect(action, &QAction::triggered, this, [this, dialogId] { runCommand(dialogId); });
+}
+
+void MainWindow::removeDialogEntry(uint16_t dialogId) {
+    for (QAction* action : dialogsMenu_->actions()) {
+        if (action->isSeparator() || commandOf(action) != dialogId) continue;
+        dialogsMenu_->removeAction(action);
+        action->deleteLater();
+        return;
+    }
+}
+
+void MainWindow::endConnection() { endProgram(0); }
+
+void MainWindow::endProgram(int exitCode) {
+    if (context_.sessionEnded) context_.sessionEnded();
+    QCoreApplication::exit(exitCode);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    executor_->closeConnection();
+}
+
+}  // namespace qv
