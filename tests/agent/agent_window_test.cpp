@@ -1,0 +1,342 @@
+// The agent's main window in-process (offscreen): its menus and their states, the
+// service commands and AutoStart, the boxes it shows (counted through the sink), the
+// options and product dialogs, saving with F10 and on close, the saved place, and the
+// turning of the information pages.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "agent/agent_messages.h"
+#include "agent/agent_runtime.h"
+#include "agent/frame_place.h"
+#include "agent/service_thread.h"
+#include "agent/ui/main_window.h"
+#include "agent/ui/options_dialogs.h"
+#include "agent/ui/status_view.h"
+#include "agent_test_support.h"
+#include "platform/tone.h"
+#include "pm/message_box_style.h"
+#include "test_dirs.h"
+
+namespace qv {
+namespace {
+
+namespace c = agent_command;
+constexpr int WAIT_MS = 10000;
+
+struct ShownBox {
+    QString text;
+    QString title;
+    uint32_t style;
+};
+
+// Runs `act` on the next modal dialog once it is open (polled, bounded).
+void onModal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr && started->elapsed() < WAIT_MS) return;
+        poll->stop();
+        poll->deleteLater();
+        if (modal != nullptr) act(modal);
+    });
+    poll->start(10);
+}
+
+void click(QWidget* dialog, const char* id) {
+    auto* button = dialog->findChild<QPushButton*>(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+QLineEdit* entry(QWidget* dialog, const char* id) { return dialog->findChild<QLineEdit*>(id); }
+
+class AgentWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove_all(std::string(std::getenv("XDG_CONFIG_HOME")) + "/quorvane");
+        ASSERT_EQ(runtime.open(), 0);
+        notifications = makeWindowNotifications();
+        services = std::make_unique<ServiceThread>(
+            HandoffContext{&runtime.heap(), runtime.countersOffset(), qvtest::binDir() + "/qvconn_standin", notifications});
+        ASSERT_TRUE(services->start().ok());
+        clearToneLog();
+    }
+    void TearDown() override {
+        window.reset();
+        notifications->close();
+        services.reset();
+    }
+    void openWindow() {
+        window = std::make_unique<MainWindow>(runtime, *services, config, [this](const QString& text, const QString& title, uint32_t style) {
+            boxes.push_back({text, title, style});
+            return answer;
+        });
+        window->start();
+        settle();
+    }
+    // Lets the service thread finish its requests and the window take its notifications.
+    void settle() {
+        ASSERT_TRUE(services->waitUntilIdle(WAIT_MS));
+        QTest::qWait(50);
+    }
+    void command(int id) {
+        QAction* action = window->commandAction(id);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+        settle();
+    }
+    bool enabled(int id) const { return window->commandAction(id)->isEnabled(); }
+    int boxesWith(const char* text, const char* title) const {
+        int n = 0;
+        for (const ShownBox& box : boxes) n += box.text == QString::fromLatin1(text) && box.title == QString::fromLatin1(title);
+        return n;
+    }
+
+    AgentRuntime runtime;
+    NotificationGatePtr notifications;
+    std::unique_ptr<ServiceThread> services;
+    ConfigDocument config;
+    std::unique_ptr<MainWindow> window;
+    std::vector<ShownBox> boxes;
+    int answer = MBID_OK;
+};
+
+TEST_F(AgentWindow, OpensAt500By400WithItsTitleAndEveryServiceStopped) {
+    openWindow();
+    EXPECT_EQ(window->size(), QSize(500, 400));
+    EXPECT_TRUE(window->windowTitle().startsWith(QString::fromLatin1(AGENT_TITLE)));
+    for (const int id : {c::saveConfiguration, c::disableAllRunning, c::disableNpipe, c::disableTcpip, c::disableAppc,
+                         c::enableAppc, c::helpIndex, c::generalHelp, c::usingHelp})
+        EXPECT_FALSE(enabled(id)) << id;
+    for (const int id : {c::enableAllConfigured, c::enableNpipe, c::enableTcpip, c::configureNpipe, c::configureTcpip,
+                         c::configureAppc, c::saveLocation, c::productInformation, c::exit})
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_EQ(window->commandAction(c::saveConfiguration)->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AgentWindow, ServiceCommandsStartAndStopTheListenersAndTheMenusFollow) {
+    openWindow();
+    command(c::enableNpipe);
+    EXPECT_TRUE(services->running().npipe);
+    EXPECT_TRUE(enabled(c::disableNpipe));
+    EXPECT_FALSE(enabled(c::enableNpipe));
+    EXPECT_FALSE(enabled(c::configureNpipe));
+    EXPECT_TRUE(enabled(c::disableAllRunning));
+
+    config.record.tcpipPort = qvtest::freeTcpPort();
+    command(c::enableAllConfigured);  // starts only what does not run yet
+    EXPECT_EQ(services->running(), (RunningServices{true, true, false}));
+    EXPECT_TRUE(enabled(c::enableAllConfigured));  // APPC never runs here
+    EXPECT_FALSE(enabled(c::configureTcpip));
+    EXPECT_TRUE(boxes.empty());
+
+    command(c::disableAllRunning);
+    EXPECT_EQ(services->running(), RunningServices{});
+    EXPECT_FALSE(enabled(c::disableAllRunning));
+    EXPECT_TRUE(enabled(c::enableNpipe));
+}
+
+TEST_F(AgentWindow, AutoStartStartsTheNamedPipeAndAnAppcAutoStartShowsItsBoxOnce) {
+    AgentConfig stored = defaultAgentConfig();
+    stored.npipeAutoStart = 1;
+    stored.appcAutoStart = 1;
+    ASSERT_TRUE(saveConfig(config.path, stored).ok());
+    openWindow();
+    EXPECT_TRUE(services->running().npipe);
+    EXPECT_EQ(boxesWith(APPC_MISSING_TEXT, SERVICE_FAILURE_TITLE), 1);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(AgentWindow, ConfigureAppcAnswersThatAppcIsNotInstalled) {
+    openWindow();
+    command(c::configureAppc);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(MSG_APPC_NOT_INSTALLED_TEXT));
+    EXPECT_TRUE(boxes[0].title.isEmpty());
+}
+
+TEST_F(AgentWindow, APortInUseShowsTheBindMessageOnceAndTcpipStaysStopped) {
+    UniqueFd holder(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(bind(holder.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(holder.get(), 1), 0);
+    socklen_t size = sizeof address;
+    getsockname(holder.get(), reinterpret_cast<sockaddr*>(&address), &size);
+    openWindow();
+    config.record.tcpipPort = ntohs(address.sin_port);
+    command(c::enableTcpip);
+    ASSERT_TRUE(qvtest::eventually([&] {
+        QTest::qWait(10);
+        return !boxes.empty();
+    }, WAIT_MS));
+    QTest::qWait(100);
+    EXPECT_EQ(boxesWith(TCPIP_BIND_FAILED_TEXT, ERROR_BOX_TITLE), 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(services->running().tcpip);
+    EXPECT_TRUE(enabled(c::enableTcpip));
+    EXPECT_FALSE(enabled(c::disableTcpip));
+}
+
+TEST_F(AgentWindow, NamedPipeOptionsStoreWhatChangedAndF10SavesIt) {
+    openWindow();
+    onModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Configure NPipe Options");
+        EXPECT_EQ(entry(dialog, "1104")->text(), "24");
+        EXPECT_EQ(dialog->findChild<QLabel*>("1121")->text(), "Maximum Sessions:");
+        entry(dialog, "1104")->setText("abc");
+        dialog->findChild<QCheckBox*>("1105")->setChecked(true);
+        click(dialog, "1102");
+    });
+    command(c::configureNpipe);
+    EXPECT_TRUE(config.dirty);
+    EXPECT_EQ(config.record.npipeMaxSessions, 0);
+    EXPECT_EQ(config.record.npipeAutoStart, 1);
+    EXPECT_TRUE(enabled(c::saveConfiguration));
+
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    EXPECT_FALSE(config.dirty);
+    EXPECT_EQ(std::filesystem::file_size(config.path), AGENT_CONFIG_SIZE);
+    EXPECT_EQ(toneLog(), (std::vector<Tone>{Tone{900, 100}}));
+    EXPECT_FALSE(enabled(c::saveConfiguration));
+}
+
+TEST_F(AgentWindow, TcpipOptionsShowTheDefaultsAndDefaultAsThePortStoresZero) {
+    openWindow();
+    onModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Configure TCP/IP Options");
+        EXPECT_EQ(entry(dialog, "1207")->text(), "0.0.0.0");
+        EXPECT_EQ(entry(dialog, "1208")->text(), QString::number(defaultTcpipPort()));
+        EXPECT_EQ(entry(dialog, "1210")->text(), "24");
+        entry(dialog, "1208")->setText("(default)");
+        click(dialog, "1202");
+    });
+    command(c::configureTcpip);
+    EXPECT_EQ(config.record.tcpipPort, 0u);
+    EXPECT_TRUE(config.dirty);
+    onModal([](QWidget* dialog) {
+        EXPECT_EQ(entry(dialog, "1208")->text(), "(default)");
+        entry(dialog, "1210")->setText("99");
+        click(dialog, "1203");  // Cancel keeps everything
+    });
+    command(c::configureTcpip);
+    EXPECT_EQ(config.record.tcpipMaxSessions, 24);
+}
+
+TEST_F(AgentWindow, OkWithoutChangeLeavesTheConfigurationClean) {
+    openWindow();
+    onModal([](QWidget* dialog) { click(dialog, "1102"); });
+    command(c::configureNpipe);
+    EXPECT_FALSE(config.dirty);
+    EXPECT_FALSE(enabled(c::saveConfiguration));
+}
+
+TEST_F(AgentWindow, AppcOptionsTakeAtMostElevenCharactersOfModeName) {
+    openWindow();
+    std::optional<AppcOptions> entered;
+    onModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Configure APPC Options");
+        EXPECT_EQ(entry(dialog, "1307")->text(), "#INTER");
+        entry(dialog, "1307")->clear();
+        QTest::keyClicks(entry(dialog, "1307"), "ABCDEFGHIJKLMN");
+        EXPECT_EQ(entry(dialog, "1307")->text(), "ABCDEFGHIJK");
+        click(dialog, "1302");
+    });
+    entered = runAppcOptionsDialog(appcOptionsOf(config.record), window.get());
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->modeName, "ABCDEFGHIJK");
+}
+
+TEST_F(AgentWindow, ClosingWithUnsavedChangesAsksAndNoWritesNothingWhileYesSaves) {
+    for (const int reply : {MBID_NO, MBID_YES}) {
+        std::filesystem::remove(config.path);
+        boxes.clear();
+        answer = reply;
+        openWindow();
+        config.dirty = true;
+        window->close();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QString::fromLatin1(MSG_SAVE_CONFIG_TEXT));
+        EXPECT_EQ(boxes[0].style & MB_BUTTON_MASK, MB_YESNO);
+        EXPECT_EQ(std::filesystem::exists(config.path), reply == MBID_YES);
+        EXPECT_FALSE(config.dirty);
+        window.reset();
+    }
+}
+
+TEST_F(AgentWindow, SaveLocationStoresThePlaceWithItsToneAndTheNextWindowTakesIt) {
+    openWindow();
+    window->resize(620, 330);
+    command(c::saveLocation);
+    EXPECT_EQ(toneLog(), (std::vector<Tone>{Tone{1800, 100}}));
+    const QByteArray stored = openProfile()->value("Quorvane/QVAGENT_SizeLocation").toByteArray();
+    ASSERT_EQ(stored.size(), int(FRAME_PLACE_SIZE));
+    const std::optional<FramePlace> place =
+        decodeFramePlace(std::span(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size())));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->width, 620);
+    EXPECT_EQ(place->height, 330);
+    window.reset();
+    openWindow();
+    EXPECT_EQ(window->size(), QSize(620, 330));
+}
+
+TEST_F(AgentWindow, ThePageTurnsOnlyOnAFullRepaintMoreThanSixtySecondsAfterTheLastChange) {
+    openWindow();
+    StatusView* view = window->statusView();
+    auto now = StatusView::Clock::now();
+    view->setClock([&now] { return now; });
+    view->repaint();
+    const int first = view->currentPage();
+    now += std::chrono::seconds(61);
+    view->repaint(0, 0, 10, 10);
+    EXPECT_EQ(view->currentPage(), first);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::qWait(50);
+    EXPECT_EQ(view->currentPage(), (first + 1) % 5);
+    view->repaint();
+    EXPECT_EQ(view->currentPage(), (first + 1) % 5);
+}
+
+TEST_F(AgentWindow, ThePicturesComeFromThePictureLibrary) {
+    openWindow();
+    window->statusView()->repaint();
+    EXPECT_TRUE(window->statusView()->picturesLoaded());
+}
+
+TEST_F(AgentWindow, ProductInformationShowsTitleAndVersionAndOkClosesIt) {
+    openWindow();
+    QStringList texts;
+    QString title;
+    onModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        dialog->findChild<QPushButton*>()->click();
+    });
+    command(c::productInformation);
+    EXPECT_EQ(title, QString::fromLatin1(PRODUCT_TITLE));
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(AGENT_TITLE)));
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(VERSION_LINE)));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace qv
