@@ -113,7 +113,8 @@ size_t poolSizeForName(const std::string& name) {
     return poolSizeForFile(info.st_size);
 }
 
-LoadReport loadFile(Document& document, ViewState& view, const std::function<void()>& onBinary) {
+LoadReport loadFile(Document& document, ViewState& view, const std::function<void()>& onBinary,
+                    const ProgressHook& onProgress) {
     LoadReport report;
     UniqueFd fd = openRegularFile(document.fileName, report.status);
     if (!fd) {
@@ -124,6 +125,7 @@ LoadReport loadFile(Document& document, ViewState& view, const std::function<voi
     }
     if (::access(document.fileName.c_str(), W_OK) != 0) document.flags |= DocFlags::ReadOnly | DocFlags::NoSave;
     ByteSource source(fd.get());
+    source.setProgress(onProgress);
     if (isDelimitedText(document.format) && looksBinary(source)) {
         document.format.fixed = true;
         document.format.recordLength = DEFAULT_FIXED_LENGTH;
@@ -189,7 +191,7 @@ bool hasWrongLengthLines(const Document& document) {
         [&](const Line& line) { return line.capacity >= length && line.length == length; });
 }
 
-SaveReport saveFile(Document& document) {
+SaveReport saveFile(Document& document, const ProgressHook& onProgress) {
     if (const uint32_t line = firstUnwritableLine(document)) {
         SaveReport report = saveFailure(SaveResult::RecordTooLong,
                                         Status::failure(EOVERFLOW, "line " + std::to_string(line) +
@@ -213,6 +215,7 @@ SaveReport saveFile(Document& document) {
         return saveFailure(SaveResult::WriteFailed, std::move(status));
     };
     ByteSink sink(out.get());
+    sink.setProgress(onProgress);
     const bool ebcdic = document.has(DocFlags::Ebcdic);
     const bool written = document.lines.forEach([&](const Line& line) {
         return writeRecord(sink, document.format, ebcdic, RecordLayout::File, line.text, line.length);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/document.h"
+#include "editor/record_io.h"
 #include "platform/result.h"
 
 namespace qv {
@@ -33,8 +34,10 @@ size_t poolSizeForName(const std::string& name);
 // cannot be opened sets NotFound; one that cannot be written sets ReadOnly and NoSave.
 // Under CR-LF and LF formats, a 0x00 in the first 2048 bytes switches to fixed 80 and
 // calls onBinary (before the records are read) so the window can switch to hex.
-// On return the document holds at least one line and is ready.
-LoadReport loadFile(Document& document, ViewState& view, const std::function<void()>& onBinary = {});
+// On return the document holds at least one line and is ready. onProgress hears the
+// bytes read so far.
+LoadReport loadFile(Document& document, ViewState& view, const std::function<void()>& onBinary = {},
+                    const ProgressHook& onProgress = {});
 
 // Reads `path` in the document's format (no binary detection) after the last line
 // (append) or in place of every line (replace). A file that cannot be opened changes
@@ -57,8 +60,9 @@ struct SaveReport {
 };
 
 // Writes every line to document.fileName; on success the document's handle is the
-// saved file. Does not touch the Modified flag (the command clears it).
-SaveReport saveFile(Document& document);
+// saved file. Does not touch the Modified flag (the command clears it). onProgress
+// hears the bytes written so far.
+SaveReport saveFile(Document& document, const ProgressHook& onProgress = {});
 
 // The first line that cannot be written in the document's format, or 0.
 uint32_t firstUnwritableLine(const Document& document);

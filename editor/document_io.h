@@ -10,12 +10,14 @@
 
 namespace qv {
 
-inline LoadReport loadDocument(Document& document, ViewState& view, const std::function<void()>& onBinary = {}) {
-    return isPipeName(document.fileName) ? loadFromPipe(document, view) : loadFile(document, view, onBinary);
+inline LoadReport loadDocument(Document& document, ViewState& view, const std::function<void()>& onBinary = {},
+                               const ProgressHook& onProgress = {}) {
+    return isPipeName(document.fileName) ? loadFromPipe(document, view, onProgress)
+                                         : loadFile(document, view, onBinary, onProgress);
 }
 
-inline SaveReport saveDocument(Document& document) {
-    return isPipeName(document.fileName) ? saveToPipe(document) : saveFile(document);
+inline SaveReport saveDocument(Document& document, const ProgressHook& onProgress = {}) {
+    return isPipeName(document.fileName) ? saveToPipe(document, onProgress) : saveFile(document, onProgress);
 }
 
 }  // namespace qv

@@ -38,7 +38,7 @@ UniqueFd openEditorPipe(const std::string& pipeName, Status* status) {
     return openPipe(pipeName, status, PIPE_OPEN_WAIT_MS);
 }
 
-LoadReport loadFromPipe(Document& document, ViewState& view) {
+LoadReport loadFromPipe(Document& document, ViewState& view, const ProgressHook& onProgress) {
     LoadReport report;
     UniqueFd connection = openEditorPipe(document.fileName, &report.status);
     if (!connection) {
@@ -46,6 +46,7 @@ LoadReport loadFromPipe(Document& document, ViewState& view) {
         if (!createEmpty(document, view)) report.result = LoadResult::NoMemory;
     } else {
         ByteSource source(connection.get(), 1 << 16);
+        source.setProgress(onProgress);
         report.result = loadRecords(document, view, source, RecordSource::Pipe);
         if (report.result == LoadResult::ReadError) report.status = Status::failure(source.error(), "read error");
         if (report.result == LoadResult::Failure)
@@ -56,7 +57,7 @@ LoadReport loadFromPipe(Document& document, ViewState& view) {
     return report;
 }
 
-SaveReport saveToPipe(Document& document) {
+SaveReport saveToPipe(Document& document, const ProgressHook& onProgress) {
     SaveReport report;
     if (!document.handle || !connectionStands(document.handle.get())) {
         report = failed(SaveResult::CannotOpen, Status::failure(EPIPE, "the pipe " + document.fileName + " is not connected"));
@@ -69,6 +70,7 @@ SaveReport saveToPipe(Document& document) {
         report.line = line;
     } else {
         ByteSink sink(document.handle.get(), ByteSink::Kind::Socket, 1 << 16);
+        sink.setProgress(onProgress);
         const bool ebcdic = document.has(DocFlags::Ebcdic);
         const bool written = document.lines.forEach([&](const Line& line) {
             return writeRecord(sink, document.format, ebcdic, RecordLayout::Pipe, line.text, line.length);

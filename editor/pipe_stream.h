@@ -21,12 +21,12 @@ UniqueFd openEditorPipe(const std::string& pipeName, Status* status = nullptr);
 // until the writer ends the connection; then opens the pipe again and keeps that
 // connection in document.handle for the first save. No binary detection, no read-only
 // fallback. A pipe that cannot be opened gives NotOpened and an empty document.
-LoadReport loadFromPipe(Document& document, ViewState& view);
+LoadReport loadFromPipe(Document& document, ViewState& view, const ProgressHook& onProgress = {});
 
 // Sends every line through document.handle after checking that the connection still
 // stands, closes it (the end of the save) and opens the pipe again for the next save,
 // whatever the outcome. Success means the lines were sent; whether the client stored
 // them arrives later as a save outcome (save_outcome.h).
-SaveReport saveToPipe(Document& document);
+SaveReport saveToPipe(Document& document, const ProgressHook& onProgress = {});
 
 }  // namespace qv

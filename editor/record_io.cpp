@@ -32,9 +32,15 @@ size_t ByteSource::fill(size_t count) {
     }
     while (end_ - begin_ < count && !ended_ && error_ == 0) {
         const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (got > 0) end_ += size_t(got);
-        else if (got == 0) ended_ = true;
-        else if (errno != EINTR) error_ = errno;
+        if (got > 0) {
+            end_ += size_t(got);
+            total_ += uint64_t(got);
+            if (progress_) progress_(total_);
+        } else if (got == 0) {
+            ended_ = true;
+        } else if (errno != EINTR) {
+            error_ = errno;
+        }
     }
     return end_ - begin_;
 }
@@ -145,7 +151,9 @@ bool ByteSink::writeOut(const uint8_t* bytes, size_t count) {
         }
         bytes += done;
         count -= size_t(done);
+        total_ += uint64_t(done);
     }
+    if (progress_) progress_(total_);
     return true;
 }
 

@@ -4,11 +4,16 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "editor/record_format.h"
 
 namespace qv {
+
+// Told the running total of bytes read or written, once per buffer load, so that a
+// window can show how far a long load or save has come. Runs on the working thread.
+using ProgressHook = std::function<void(uint64_t bytesDone)>;
 
 // Reads a descriptor through a large buffer, completing short reads.
 class ByteSource {
@@ -23,10 +28,13 @@ public:
     bool ended() const { return ended_; }
     int error() const { return error_; }  // errno of a failed read, else 0
     size_t capacity() const { return buffer_.size(); }
+    void setProgress(ProgressHook hook) { progress_ = std::move(hook); }
 
 private:
     int fd_;
     std::vector<uint8_t> buffer_;
+    ProgressHook progress_;
+    uint64_t total_ = 0;  // bytes read from the descriptor so far
     size_t begin_ = 0;
     size_t end_ = 0;
     bool ended_ = false;
@@ -75,6 +83,7 @@ public:
     bool put(const uint8_t* bytes, size_t count);
     bool flush();
     int error() const { return error_; }
+    void setProgress(ProgressHook hook) { progress_ = std::move(hook); }
 
 private:
     bool writeOut(const uint8_t* bytes, size_t count);
@@ -82,6 +91,8 @@ private:
     int fd_;
     Kind kind_;
     std::vector<uint8_t> buffer_;
+    ProgressHook progress_;
+    uint64_t total_ = 0;  // bytes written to the descriptor so far
     size_t used_ = 0;
     int error_ = 0;
 };
