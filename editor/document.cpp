@@ -57,10 +57,13 @@ const Line& LineStore::line(long long n) const {
 
 Line& LineStore::line(long long n) { return const_cast<Line&>(static_cast<const LineStore&>(*this).line(n)); }
 
-void LineStore::renumberFrom(size_t blockIndex) {
-    for (size_t i = std::max<size_t>(blockIndex, 1); i < blocks_.size(); ++i)
-        firstLine_[i] = firstLine_[i - 1] + blocks_[i - 1]->count;
-    if (!firstLine_.empty()) firstLine_[0] = 1;
+void LineStore::numberBlocks(size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) firstLine_[i] = i == 0 ? 1 : firstLine_[i - 1] + blocks_[i - 1]->count;
+}
+
+void LineStore::shiftNumbers(size_t from, uint32_t added, uint32_t removed) {
+    // Touches only the numbers, never the blocks: one pass over a compact array.
+    for (size_t i = from; i < firstLine_.size(); ++i) firstLine_[i] = firstLine_[i] + added - removed;
 }
 
 bool LineStore::insertEmpty(uint32_t after, uint32_t howMany) {
@@ -84,7 +87,7 @@ bool LineStore::insertEmpty(uint32_t after, uint32_t howMany) {
         std::memset(static_cast<void*>(&block->lines[offset]), 0, howMany * sizeof(Line));
         block->count += howMany;
         count_ += howMany;
-        renumberFrom(index + 1);
+        shiftNumbers(index + 1, howMany, 0);
         return true;
     }
     // The lines after the insertion point move to a block of their own; the new lines
@@ -122,7 +125,8 @@ bool LineStore::insertEmpty(uint32_t after, uint32_t howMany) {
     blocks_.insert(blocks_.begin() + long(index), made.begin(), made.end());
     firstLine_.insert(firstLine_.begin() + long(index), made.size(), 0);
     count_ += howMany;
-    renumberFrom(0);
+    numberBlocks(index, index + made.size());
+    shiftNumbers(index + made.size(), howMany, 0);
     return true;
 }
 
@@ -158,23 +162,30 @@ void LineStore::erase(uint32_t first, uint32_t howMany) {
         offset = 0;
         ++index;
     }
-    // Drop the blocks left empty.
+    // Drop the blocks left empty and number the rest: the touched blocks by their
+    // counts, the ones after them by moving their numbers down.
     size_t kept = startIndex;
+    uint32_t nextNumber = firstLine_[startIndex];
     for (size_t i = startIndex; i < blocks_.size(); ++i) {
-        if (blocks_[i]->count == 0 && i < index) {
-            freeBlock(blocks_[i]);
+        Block* block = blocks_[i];
+        if (i < index && block->count == 0) {
+            freeBlock(block);
             continue;
         }
-        blocks_[kept] = blocks_[i];
-        firstLine_[kept] = firstLine_[i];
-        ++kept;
+        if (i < index) {
+            firstLine_[kept] = nextNumber;
+            nextNumber += block->count;
+        } else {
+            firstLine_[kept] = firstLine_[i] - howMany;
+        }
+        blocks_[kept++] = block;
     }
     blocks_.resize(kept);
     firstLine_.resize(kept);
     count_ -= howMany;
+    // Merging moves lines into the previous block and keeps every line's number.
     mergeWithPrevious(startIndex + 1);
     mergeWithPrevious(startIndex);
-    renumberFrom(0);
     lastBlock_ = 0;
 }
 

@@ -85,7 +85,8 @@ private:
     size_t blockIndexOf(uint32_t n) const;  // the block holding line n (1 <= n <= count)
     Block* newBlock();
     void freeBlock(Block* block);
-    void renumberFrom(size_t blockIndex);
+    void numberBlocks(size_t from, size_t to);  // from the previous block's number and count
+    void shiftNumbers(size_t from, uint32_t added, uint32_t removed);
     void mergeWithPrevious(size_t blockIndex);  // when either is small and both fit in one
 
     LinePool pool_;

@@ -3,6 +3,7 @@
 // the window in a 10,000,000-line document. Baselines from the same run: a plain
 // sequential read, a plain line split with memchr, and a plain sequential write.
 // Usage: bench_editor [size in MiB, default 256] [scratch directory, default $TMPDIR]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,20 +181,30 @@ void benchLookup() {
     const double reach = secondsSince(start);
     const bool right = std::string(reinterpret_cast<const char*>(middle.text), middle.length) == "line 5000000";
     std::mt19937 random(3);
-    double worst = 0;
+    std::vector<double> lookups;
     for (int i = 0; i < 10000; ++i) {
         start = Clock::now();
         const qv::Line& line = qv::lineByNumber(document, 1 + random() % LINES);
-        worst = std::max(worst, secondsSince(start));
+        lookups.push_back(secondsSince(start));
         if (line.length == 0) std::printf("empty line\n");
     }
-    // An edit near the top renumbers every block after it: that is the cost of an insertion.
-    start = Clock::now();
-    document.lines.insertEmpty(10, 1);
-    const double insert = secondsSince(start);
-    std::printf("lookup     10,000,000 lines: line 5,000,000 in %.1f us (%s); worst of 10,000 random %.1f us; "
-                "insert near the top %.1f us\n",
-                reach * 1e6, right ? "right line" : "WRONG LINE", worst * 1e6, insert * 1e6);
+    std::sort(lookups.begin(), lookups.end());
+    const double median = lookups[lookups.size() / 2];
+    const double worst = lookups.back();
+    // An insertion or removal renumbers the blocks after it: the cost of a line edit.
+    double editTotal = 0;
+    double editWorst = 0;
+    for (int i = 0; i < 1000; ++i) {
+        start = Clock::now();
+        if (i % 2 == 0) document.lines.insertEmpty(10 + random() % 1000, 1);
+        else document.lines.erase(10 + random() % 1000, 1);
+        const double seconds = secondsSince(start);
+        editTotal += seconds;
+        editWorst = std::max(editWorst, seconds);
+    }
+    std::printf("lookup     10,000,000 lines: line 5,000,000 in %.1f us (%s); 10,000 random: median %.2f us, worst %.1f us; "
+                "line insert/erase near the top mean %.1f us, worst %.1f us\n",
+                reach * 1e6, right ? "right line" : "WRONG LINE", median * 1e6, worst * 1e6, editTotal / 1000 * 1e6, editWorst * 1e6);
 }
 
 }  // namespace
@@ -208,7 +219,8 @@ int main(int argc, char** argv) {
         {"header 4", qv::RecordFormat{4, false, qv::Delimiter::Header, false}},
     };
     double crLfSplit = 0;
-    for (const Form& form : forms) benchForm(form, dir, size, crLfSplit);
+    if (std::getenv("QV_BENCH_LOOKUP_ONLY") == nullptr)
+        for (const Form& form : forms) benchForm(form, dir, size, crLfSplit);
     benchLookup();
     std::printf("goals: load within 4x split, save within 3x write, peak under 2.2x file, any line under 10 ms\n");
     return 0;
