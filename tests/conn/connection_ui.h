@@ -150,8 +150,6 @@ protected:
         poll->start(10);
     }
 
-    qv::Message lastSent() { return receivedMessage(sink.sent().back()); }
-
     StandInWindow window;
     CapturingSink sink;
     qv::DialogOptions options;

@@ -2,13 +2,16 @@
 // right window message (with its buffers) or the right reply, and bad input does nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "conn/executor.h"
+#include "pm/dialog_template.h"
 #include "pm/message_box_style.h"
 #include "shared/message_codes.h"
 #include "shared/payload_fields.h"
+#include "test_dirs.h"
 #include "wire_capture.h"
 
 namespace qv {
@@ -36,8 +39,15 @@ public:
 
 class ExecutorTest : public testing::Test {
 protected:
+    // Menu items write "menu.dmp" into the current directory.
+    void SetUp() override {
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(qvtest::makeScratchDir("executor"));
+    }
+    void TearDown() override { std::filesystem::current_path(before_); }
     void feed(const Message& message) { executor.executeMessage(qvtest::receivedMessage(qvtest::wireBytes(message))); }
 
+    std::filesystem::path before_;
     RecordingWindow window;
     qvtest::CapturingSink sink;
     DialogOptions options;
@@ -214,6 +224,57 @@ TEST_F(ExecutorTest, DialogOfSixtySevenItemsIsPostedWithoutTemplate) {
     EXPECT_EQ(window.posted[0].number, UM_SHOW_DIALOG);
     EXPECT_EQ(window.posted[0].param1, 1001u);
     EXPECT_TRUE(window.posted[0].buffer1.empty());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Whatever a client sends, the executor neither crashes nor writes outside its buffers
+// (the sanitizers watch); every dialog it posts has a template the window layer reads.
+TEST_F(ExecutorTest, ArbitraryDefinitionsNeverOverrun) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t limit) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % limit;
+    };
+    const std::vector<std::string> types = {"DIALOG", "BUTTON", "FIELD", "EDITBOX", "LISTBOX", "MLISTBOX",
+                                            "COMBOBOX", "CHECKBOX", "RADIOBUTTON", "LABEL", "MENU", "dialog", ""};
+    const std::string menuChars = "(),ab~ ";
+    for (int dialog = 0; dialog < 60; ++dialog) {
+        feed(makeEmptyMessage(MSG_DLG_BEGIN));
+        const uint32_t items = next(80);
+        for (uint32_t i = 0; i < items; ++i) {
+            std::string data;
+            const bool mostlyValid = next(12) != 0;
+            const std::string& type = i == 0 && mostlyValid ? types[0] : types[next(uint32_t(types.size()) - (mostlyValid ? 2 : 0))];
+            const int children = i == 0 ? int(items) - 1 : (mostlyValid ? 0 : int(next(5)) - 1);
+            const uint32_t length = next(30) == 0 ? next(3000) : next(20);
+            for (uint32_t k = 0; k < length; ++k) {
+                data += type == "MENU" ? menuChars[next(uint32_t(menuChars.size()))] : char('A' + next(26));
+            }
+            std::vector<std::string> fields = {std::to_string(children), type, std::to_string(next(70000)), data,
+                                               std::to_string(next(500)), "-7", "\xFF", "99999", next(2) ? "CHECKED" : "DISABLED"};
+            fields.resize(mostlyValid ? 9 : next(9));
+            std::vector<uint8_t> payload = buildFields(fields);
+            if (next(10) == 0) payload.insert(payload.begin() + long(next(uint32_t(payload.size()) + 1)), 0xEF);
+            feed(makeBytesMessage(MSG_DLG_ITEM, payload));
+        }
+        feed(makeEmptyMessage(MSG_DLG_SHOW, uint16_t(next(3))));
+    }
+    ASSERT_EQ(window.posted.size(), 60u);
+    int accepted = 0;
+    for (const WindowPost& post : window.posted) {
+        EXPECT_EQ(post.number, UM_SHOW_DIALOG);
+        if (post.buffer1.empty()) continue;
+        ++accepted;
+        DialogTemplate read;
+        EXPECT_TRUE(readDialogTemplate(post.buffer1, read).ok());
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 60);
 }
 
 }  // namespace

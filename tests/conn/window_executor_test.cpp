@@ -112,6 +112,9 @@ TEST_F(ConnectionUi, TitleMenuAndBusyFollowTheClient) {
     EXPECT_EQ(window.menu, (std::vector<std::string>{"add 1500 Customers", "drop 1500", "drop 1234"}));
     feed(makeEmptyMessage(qv::MSG_BUSY_OFF));
     EXPECT_TRUE(waitFor([] { return !qv::isBusy(); }));
+    feed(makeTextMessage(qv::MSG_OPEN, "Minimized", 1));
+    EXPECT_TRUE(waitFor([&] { return window.frame->isMinimized(); }));
+    EXPECT_EQ(window.frame->windowTitle(), "QVCONN: Minimized");
     EXPECT_TRUE(sink.sent().empty());
 }
 
