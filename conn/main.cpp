@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
     qv::ConnectionHooks hooks;
     hooks.executeMessage = [&executor](qv::Message message) { executor.executeMessage(std::move(message)); };
-    hooks.closeRequested = [&poster] { poster.postToWindow(qv::WindowPost{qv::UM_CLOSE_REQUEST}); };
+    hooks.closeRequested = [&poster] { poster.postToWindow(qv::closeRequestPost()); };
     hooks.transportFailed = [](int exitCode, const std::string& message) {
         reportFailure(message);
         qv::WindowMessage end;
@@ -99,9 +99,7 @@ int main(int argc, char** argv) {
         return failed.exitCode;
     }
 
-    qv::MainWindowContext context{sink, options, executor.activeEditSessions(), poster};
-    context.kind = connection.kind();
-    context.name = connection.name();
-    context.sessionEnded = [&connection] { connection.endSession(); };
+    qv::MainWindowContext context{sink, options, executor.activeEditSessions(), poster, connection.kind(),
+                                  connection.name(), [&connection] { connection.endSession(); }};
     return runMainWindow(argc, argv, connection, std::move(context));
 }

@@ -1,6 +1,7 @@
 // The information windows of qvconn and its icon.
 #include "conn/ui/info_dialogs.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -111,7 +111,7 @@ void MainWindow::runCommand(int commandId) {
     switch (commandId) {
     case CMD_INFORMATION: showConnectionInformation(context_.kind, context_.name, this); break;
     case CMD_CLOSE:
-    case CMD_CLOSE_REQUEST: context_.poster.postToWindow(WindowPost{UM_CLOSE_REQUEST}); break;
+    case CMD_CLOSE_REQUEST: context_.poster.postToWindow(closeRequestPost()); break;
     case CMD_PREFERENCES: showOptions(); break;
     case CMD_SAVE_LOCATION: saveLocation(); break;
     case CMD_PRODUCT_INFORMATION: {

@@ -46,6 +46,14 @@ inline constexpr char UNOPENED_TITLE[] = "QVCONN: Unopened Connection";
 inline constexpr char PROGRAM_WINDOW_NAME[] = "QVCONN.Program";
 inline constexpr uint32_t UM_END_PROGRAM = 0x1141;
 
+// The window-close request as the executor's queue takes it: the Close command, the
+// close watcher and the client's MSG_CLOSE all end the connection through it.
+inline WindowPost closeRequestPost() {
+    WindowPost post;
+    post.number = UM_CLOSE_REQUEST;
+    return post;
+}
+
 // What the main window works with; every reference outlives the window.
 struct MainWindowContext {
     MessageSink& sink;
