@@ -6,7 +6,6 @@
 namespace qv {
 
 // Notifications posted to the main window.
-inline constexpr uint32_t AGM_INIT_FAILED = 0x112C;
 inline constexpr uint32_t AGM_SERVICE_READY = 0x112D;
 inline constexpr uint32_t AGM_SHOW_ERROR = 0x118F;
 inline constexpr uint32_t AGM_STATUS_CHANGED = 0x1190;
@@ -29,7 +28,6 @@ inline constexpr char VERSION_LINE[] = "(QVAGENT version 1.0B Build 97057)";
 // The message table (shown without a title).
 inline constexpr char MSG_INIT_FAILED_TEXT[] = "Initialization failed.";                 // 1
 inline constexpr char MSG_SAVE_CONFIG_TEXT[] = "Save Current Configuration?";            // 26
-inline constexpr char MSG_DIALOG_FAILED_TEXT[] = "Dialog Processing Failed.";            // 27
 inline constexpr char MSG_TCPIP_NOT_INSTALLED_TEXT[] = "TCP/IP Services are Not installed.";  // 28
 inline constexpr char MSG_APPC_NOT_INSTALLED_TEXT[] = "APPC Services are Not installed.";     // 29
 
