@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -39,6 +40,16 @@ uint8_t* nextFree(uint8_t* buffer) {
     return next;
 }
 
+// No pool grows beyond the machine's memory: a hostile file (a gigabyte of empty
+// lines needs sixteen gigabytes of line records) then ends its load with a report
+// instead of the process being killed for want of memory.
+size_t physicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return POOL_NO_LIMIT;
+    return size_t(pages) * size_t(pageSize);
+}
+
 }  // namespace
 
 size_t poolSizeForFile(long long fileLength) {
@@ -50,7 +61,7 @@ size_t poolSizeForFile(long long fileLength) {
 LinePool::LinePool(size_t reservation, size_t limit)
     : freeLists_(LARGEST_CHUNK_BUFFER / 8 + 1, nullptr),
       firstChunkSize_((std::max(reservation, size_t(4096)) + 4095) & ~size_t(4095)),
-      limit_(limit) {}
+      limit_(std::min(limit, physicalMemory())) {}
 
 LinePool::~LinePool() {
     releaseLarge();

@@ -24,7 +24,8 @@ size_t poolSizeForFile(long long fileLength);
 class LinePool {
 public:
     // `reservation`: size of the first chunk; later chunks are at least as large.
-    // `limit`: the most the pool may hold in all (chunks and large buffers together).
+    // `limit`: the most the pool may hold in all (chunks and large buffers together);
+    // never more than the machine's physical memory.
     explicit LinePool(size_t reservation = POOL_SIZE_NEW, size_t limit = POOL_NO_LIMIT);
     ~LinePool();
     LinePool(const LinePool&) = delete;

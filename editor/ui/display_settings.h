@@ -1,0 +1,51 @@
+// The window's display settings (rows, columns, the three switches, text or hex view,
+// mode, colours, tab width, auto-indent, translation) and the repaint flags that say
+// which areas of the window the next paint must redraw. Plain records, no Qt.
+#pragma once
+#include <cstdint>
+
+#include "editor/code_page.h"
+
+namespace qv {
+
+inline constexpr int DEFAULT_ROWS = 24;
+inline constexpr int DEFAULT_COLUMNS = 80;
+inline constexpr int DEFAULT_TAB_WIDTH = 4;
+inline constexpr int LINE_NUMBER_CELLS = 8;
+inline constexpr int RULER_ROWS = 3;
+
+// Modes of the window: plain, line-command mode (command line and prefix area) and
+// insert-indicator mode (command line).
+enum class WindowMode : uint8_t { Plain = 0, LineCommand = 1, InsertIndicator = 2 };
+
+struct DisplaySettings {
+    int rows = DEFAULT_ROWS;
+    int columns = DEFAULT_COLUMNS;
+    bool lineNumbers = false;
+    bool columnsRuler = false;
+    bool lineLengths = false;
+    bool hexView = false;
+    WindowMode mode = WindowMode::Plain;
+    uint32_t foreground = 0x000000;  // RGB
+    uint32_t background = 0xFFFFFF;
+    uint32_t fill = 0xFFFFFF;
+    int tabWidth = DEFAULT_TAB_WIDTH;
+    bool autoIndent = true;
+    Translation translation = Translation::Ascii;
+};
+
+// Lines shown: rows in the text view, rows / 2 in the hex view (two rows per line).
+inline int pageOf(const DisplaySettings& settings) { return settings.hexView ? settings.rows / 2 : settings.rows; }
+inline bool showsCommandLine(const DisplaySettings& settings) { return settings.mode != WindowMode::Plain; }
+
+// Repaint flags: which parts the next paint redraws.
+enum RepaintFlag : uint8_t {
+    REPAINT_LAYOUT = 0x01,  // recompute the metrics and resize the window
+    REPAINT_LINE_NUMBERS = 0x02,
+    REPAINT_RULER = 0x04,
+    REPAINT_COMMAND_LINE = 0x08,
+    REPAINT_TEXT = 0x10,
+    REPAINT_ALL = 0x1F,
+};
+
+}  // namespace qv

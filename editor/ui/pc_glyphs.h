@@ -1,0 +1,15 @@
+// The glyphs of the PC code page (437) that the display tables produce: the painter asks
+// here which Unicode character shows a display byte (0xB0 a shaded block, 0xC2 and 0xC5
+// the ruler ticks), and the keyboard which byte a typed character is. No Qt.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// The character that shows PC code page byte `byte`.
+char32_t pcGlyph(uint8_t byte);
+
+// The PC code page byte of a typed character, or -1 when the code page has none.
+int pcByteOf(char32_t character);
+
+}  // namespace qv
