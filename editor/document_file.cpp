@@ -173,6 +173,15 @@ LoadReport importFile(Document& document, ViewState& view, const std::string& pa
     return report;
 }
 
+uint64_t savedByteCount(const Document& document, RecordLayout layout) {
+    uint64_t total = 0;
+    document.lines.forEach([&](const Line& line) {
+        total += recordByteCount(document.format, layout, line.length);
+        return true;
+    });
+    return total;
+}
+
 uint32_t firstUnwritableLine(const Document& document) {
     uint32_t number = 0;
     uint32_t found = 0;

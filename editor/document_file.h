@@ -64,6 +64,9 @@ struct SaveReport {
 // hears the bytes written so far.
 SaveReport saveFile(Document& document, const ProgressHook& onProgress = {});
 
+// The size of the document written in its format (to measure a save's progress).
+uint64_t savedByteCount(const Document& document, RecordLayout layout);
+
 // The first line that cannot be written in the document's format, or 0.
 uint32_t firstUnwritableLine(const Document& document);
 // Fixed-Absolute check before Save: a line whose capacity is below the record length

@@ -178,6 +178,13 @@ bool ByteSink::flush() {
 
 // ---- Writing records ----
 
+uint64_t recordByteCount(const RecordFormat& format, RecordLayout layout, uint32_t count) {
+    if (format.fixed) return format.absolute ? uint64_t(std::max(format.recordLength, 0)) : count;
+    if (format.delimiter == Delimiter::Header) return uint64_t(std::max(format.recordLength, 0)) + count;
+    if (layout == RecordLayout::Pipe) return count;
+    return uint64_t(count) + (format.delimiter == Delimiter::CrLf ? 2 : 1);
+}
+
 bool fitsFormat(const RecordFormat& format, uint32_t count) {
     if (!isHeaderFormat(format)) return true;
     if (format.recordLength < MIN_HEADER_SIZE || format.recordLength > MAX_HEADER_SIZE) return false;

@@ -102,6 +102,8 @@ enum class RecordLayout { File, Pipe };  // the pipe never carries delimiters
 // Writes one line as a record. `ebcdic` picks the Fixed-Absolute filler (0x40, else 0x20).
 bool writeRecord(ByteSink& sink, const RecordFormat& format, bool ebcdic, RecordLayout layout, const uint8_t* bytes,
                  uint32_t count);
+// How many bytes writeRecord() writes for a line of `count` bytes.
+uint64_t recordByteCount(const RecordFormat& format, RecordLayout layout, uint32_t count);
 // True when a record of `count` bytes can be written in the format (its length fits
 // the header size).
 bool fitsFormat(const RecordFormat& format, uint32_t count);

@@ -31,6 +31,13 @@ TEST(TransferProgress, LoadAndSaveReportTheBytesDone) {
     EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end()));
     EXPECT_EQ(loaded.back(), size);
 
+    EXPECT_EQ(savedByteCount(document, RecordLayout::File), size);
+    document.format = RecordFormat{2, false, Delimiter::Header, false};
+    EXPECT_EQ(savedByteCount(document, RecordLayout::Pipe), 30000u * 101u);
+    document.format = RecordFormat{80, true, Delimiter::CrLf, true};
+    EXPECT_EQ(savedByteCount(document, RecordLayout::File), 30000u * 80u);
+    document.format = RecordFormat{};
+
     std::vector<uint64_t> saved;
     ASSERT_TRUE(saveFile(document, [&](uint64_t done) { saved.push_back(done); }).ok());
     ASSERT_GE(saved.size(), 3u);

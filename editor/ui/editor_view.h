@@ -1,0 +1,123 @@
+// The editor window's client area: a grid of character cells in a fixed-pitch font that
+// shows the session's document (text or hex view, line numbers, column ruler, command
+// line), the text cursor and the two scroll bars, and takes the keyboard. It reads and
+// changes the session only; file commands and menus belong to the window around it.
+#pragma once
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/line_edit.h"
+#include "editor/ui/editor_session.h"
+#include "editor/ui/grid_layout.h"
+
+class QScrollBar;
+
+namespace qv {
+
+class TextCursorMark;
+
+class EditorView : public QWidget {
+    Q_OBJECT
+public:
+    EditorView(EditorSession& session, QWidget* parent = nullptr);
+
+    // One request to repaint: the flags set and the area invalidated. Kept so that tests
+    // can see that typing in overtype redraws one cell and moving the cursor nothing.
+    struct RepaintRequest {
+        uint8_t flags;
+        QRect area;
+    };
+    const std::vector<RepaintRequest>& repaintLog() const { return repaintLog_; }
+    void clearRepaintLog() { repaintLog_.clear(); }
+
+    // Sets repaint flags and invalidates their areas; REPAINT_LAYOUT recomputes the
+    // metrics, fits rows and columns to the screen and resizes the view at once.
+    void markForRepaint(uint8_t flags);
+    // Makes the cursor visible (scrolling the page when needed), shows it and loads its
+    // line into the edit buffer.
+    void placeTextCursor();
+    // After a new or loaded document: cursor, top line and left column at 1, all repainted.
+    void showNewDocument();
+    // Text or hex view.
+    void setHexView(bool hex);
+
+    const GridLayout& gridLayout() const { return layout_; }
+    QSize sizeHint() const override;
+    // Where the text cursor is drawn (view coordinates); empty while hidden.
+    QRect textCursorArea() const;
+    const QFont& cellFont() const { return font_; }
+
+signals:
+    // The view's size changed after a layout; the window fits itself around it.
+    void layoutChanged();
+    // The document's Modified flag or the insert mode changed.
+    void stateChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    Document& document() { return *session_.document; }
+    CursorEditing editing() const;
+    long cursorLineLength() const;
+    int rowsPerLine() const { return session_.display.hexView ? 2 : 1; }
+    QRect areaOf(const PixelRect& rect) const;
+    QRect cellArea(long line, long column) const;
+    void relayout();
+    void syncScrollBars();
+    void updateCursorMark();
+
+    void paintText(QPainter& painter, const QRect& dirty);
+    void paintTextLine(QPainter& painter, int row, long lineNumber);
+    void paintHexLine(QPainter& painter, int row, long lineNumber);
+    void paintLineNumbers(QPainter& painter);
+    void paintRuler(QPainter& painter);
+    void paintCommandLine(QPainter& painter);
+    void drawRun(QPainter& painter, int x, int y, const QString& text, bool inverted);
+    // The columns of line `lineNumber` inside the selection, inclusive; false for none.
+    bool selectedColumns(long lineNumber, long& from, long& to) const;
+
+    // Keyboard actions of the text area. Moves return false when refused (a beep).
+    void moveCursor(bool extendSelection, bool (EditorView::*move)());
+    bool moveLeft();
+    bool moveRight();
+    bool moveUp();
+    bool moveDown();
+    bool moveHome();
+    bool moveEnd();
+    bool pageUp();
+    bool pageDown();
+    void returnToPreferredColumn();
+    void typeCharacter(char32_t character);
+    void typeHexDigit(char32_t character);
+    void markCellForRepaint(long line, long column);
+    void dropSelection();
+    void splitAtCursor();
+    void deleteKey();
+    void backspaceKey();
+    void tabKey(bool forward);
+    void swapInsertMode();
+    void showCurrentData();
+    void finishLineEdit(LineEdit result, uint8_t repaint);
+
+    EditorSession& session_;
+    QFont font_;
+    GridLayout layout_;
+    QScrollBar* verticalBar_;
+    QScrollBar* horizontalBar_;
+    TextCursorMark* cursorMark_;
+    std::vector<RepaintRequest> repaintLog_;
+    uint8_t pendingRepaint_ = REPAINT_ALL;
+    std::string commandText_;     // the command line's text (modes 1 and 2)
+    long commandOffset_ = 0;      // first shown character of the command text
+};
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+// The editor's main window: a frame sized to the view's grid (not by the user) with the
+// title "QVEDIT - " and the document's title or file name, the File and Mode menus with
+// their accelerators, and the window messages that reach the editor (the save outcomes
+// of pipe mode, passed on to the save window).
+#pragma once
+#include <QMainWindow>
+
+#include <memory>
+
+#include "editor/save_outcome.h"
+#include "editor/ui/editor_session.h"
+#include "editor/ui/file_commands.h"
+
+class QAction;
+class QMenu;
+
+namespace qv {
+
+class EditorView;
+
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit EditorWindow(EditorSession& session, QWidget* parent = nullptr);
+
+    EditorView* view() const { return view_; }
+    FileCommands& fileCommands() { return files_; }
+    // In pipe mode: the listener that receives the save outcomes; closed when another
+    // document replaces the pipe's.
+    void keepSaveOutcomes(std::unique_ptr<SaveOutcomeListener> listener) { outcomes_ = std::move(listener); }
+    // Menu items, for the keyboard and for tests.
+    QAction* textViewAction() const { return textView_; }
+    QAction* hexViewAction() const { return hexView_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void enableFileItems();
+    void refreshTitle();
+    void fitToView();
+    void showHexView(bool hex);
+    void setTranslation(Translation translation);
+    void documentChanged();
+
+    EditorSession& session_;
+    EditorView* view_;
+    FileCommands files_;
+    std::unique_ptr<SaveOutcomeListener> outcomes_;
+    QMenu* fileMenu_ = nullptr;
+    QAction* information_ = nullptr;
+    QAction* new_ = nullptr;
+    QAction* open_ = nullptr;
+    QAction* importAppend_ = nullptr;
+    QAction* importReplace_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* saveAs_ = nullptr;
+    QAction* saveExit_ = nullptr;
+    QAction* textView_ = nullptr;
+    QAction* hexView_ = nullptr;
+    QAction* ascii_ = nullptr;
+    QAction* ebcdic_ = nullptr;
+    bool exitConfirmed_ = false;
+    std::string documentName_;  // the file name the listener serves
+};
+
+}  // namespace qv

@@ -1,0 +1,187 @@
+// The File menu's commands; see file_commands.h.
+#include "editor/ui/file_commands.h"
+
+#include <QFileDialog>
+
+#include "editor/document_file.h"
+#include "editor/ui/editor_view.h"
+#include "editor/ui/file_format_dialog.h"
+#include "editor/ui/progress_windows.h"
+#include "pm/message_box.h"
+#include "pm/message_box_style.h"
+#include "platform/tone.h"
+
+namespace qv {
+
+namespace {
+
+void refuse() { tone(60, 100); }
+void warn() { tone(160, 100); }
+
+QString systemFileDialog(QWidget* parent, const QString& title, const QString& start, bool saving) {
+    QFileDialog dialog(parent, title, start);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (title.startsWith(QStringLiteral("Import"))) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
+bool askYesNo(QWidget* parent, const QString& text, const QString& title, uint32_t icon = 0) {
+    return showMessageBox(text, title, MB_YESNO | icon | MB_MOVEABLE, parent) == MBID_YES;
+}
+
+}  // namespace
+
+FileCommands::FileCommands(EditorSession& session, EditorView& view, QWidget* window,
+                           std::function<void()> onDocumentChanged)
+    : session_(session),
+      view_(view),
+      window_(window),
+      onDocumentChanged_(std::move(onDocumentChanged)),
+      chooseFile_(systemFileDialog) {}
+
+void FileCommands::information() {
+    if (!session_.ready()) {
+        refuse();
+        return;
+    }
+    runLoadWindow(session_, {}, window_);
+}
+
+void FileCommands::offerSave(const QString& title) {
+    if (!document().has(DocFlags::Modified) || document().has(DocFlags::NoSave)) return;
+    warn();
+    if (askYesNo(window_, QStringLiteral("Save Changes First?"), title)) save();
+}
+
+void FileCommands::replaceDocument(std::unique_ptr<Document> candidate) {
+    closeDocument(document());
+    session_.view.documentReady = false;
+    session_.document = std::move(candidate);
+}
+
+void FileCommands::newFile() {
+    if (document().has(DocFlags::NoNew)) {
+        refuse();
+        return;
+    }
+    offerSave(QStringLiteral("New File..."));
+    auto candidate = std::make_unique<Document>(POOL_SIZE_NEW);
+    candidate->fileName = takeUntitledName();
+    RecordFormat format = candidate->format;
+    if (!editRecordFormat(window_, candidate->fileName, format)) {
+        refuse();
+        giveBackUntitledName();
+        return;
+    }
+    candidate->format = format;
+    replaceDocument(std::move(candidate));
+    if (!createEmpty(document(), session_.view)) refuse();
+    onDocumentChanged_();
+    view_.showNewDocument();
+}
+
+void FileCommands::openFile() {
+    if (document().has(DocFlags::NoOpen)) {
+        refuse();
+        return;
+    }
+    offerSave(QStringLiteral("Open File..."));
+    const QString path = chooseFile_(window_, QStringLiteral("Open"), QString::fromStdString(document().fileName), false);
+    if (path.isEmpty()) return;
+    const std::string name = path.toStdString();
+    auto candidate = std::make_unique<Document>(poolSizeForName(name));
+    candidate->fileName = name;
+    RecordFormat format = candidate->format;
+    if (!editRecordFormat(window_, name, format)) {
+        refuse();
+        return;
+    }
+    candidate->format = format;
+    replaceDocument(std::move(candidate));
+    view_.showNewDocument();  // nothing to show while loading
+    runLoadWindow(session_, onBinary_, window_);
+    onDocumentChanged_();
+    view_.showNewDocument();
+}
+
+void FileCommands::importFile(bool replace) {
+    if (document().has(DocFlags::NoOpen)) {
+        refuse();
+        return;
+    }
+    if (!session_.ready()) return;
+    const QString path =
+        chooseFile_(window_, replace ? QStringLiteral("Import Replace") : QStringLiteral("Import Append"),
+                    QStringLiteral("*"), false);
+    if (path.isEmpty()) return;
+    const LoadReport report = qv::importFile(document(), session_.view, path.toStdString(), replace);
+    if (report.result == LoadResult::NotOpened) {
+        tone(300, 100);
+        return;
+    }
+    tone(2500, 50);
+    onDocumentChanged_();
+    if (replace) view_.showNewDocument();
+    view_.markForRepaint(REPAINT_ALL);
+    view_.placeTextCursor();
+}
+
+bool FileCommands::save(bool checkFixedAbsolute) {
+    if (document().has(DocFlags::NoSave)) {
+        refuse();
+        return false;
+    }
+    if (!session_.ready()) return false;
+    if (checkFixedAbsolute && document().format.fixed && document().format.absolute &&
+        hasWrongLengthLines(document())) {
+        warn();
+        const QString warning = QStringLiteral(
+            "This file has a Fixed-Absolute format,\nand one or more lines is the\nWRONG length. Saving now will\n"
+            "cause data truncation and/or padding!\n\nProceed with Save anyway?");
+        if (!askYesNo(window_, warning, QStringLiteral("Saving..."), MB_ICONEXCLAMATION)) return false;
+    }
+    // Modified is cleared only by a save that succeeded, so that a failed one still
+    // asks before the changes could be lost.
+    const bool saved = runSaveWindow(session_, window_);
+    if (saved) document().flags &= uint8_t(~DocFlags::Modified);
+    onDocumentChanged_();
+    return saved;
+}
+
+void FileCommands::saveAs() {
+    if (document().has(DocFlags::NoSaveAs)) {
+        refuse();
+        return;
+    }
+    if (!session_.ready()) return;
+    const QString path =
+        chooseFile_(window_, QStringLiteral("Save as"), QString::fromStdString(document().fileName), true);
+    if (path.isEmpty()) return;
+    document().handle.reset();
+    document().fileName = path.toStdString();
+    RecordFormat format = document().format;
+    if (editRecordFormat(window_, document().fileName, format)) document().format = format;
+    if (runSaveWindow(session_, window_)) document().flags &= uint8_t(~DocFlags::Modified);
+    onDocumentChanged_();
+}
+
+bool FileCommands::saveAndExit() {
+    if (document().has(DocFlags::NoSave)) {
+        refuse();
+        return false;
+    }
+    if (!session_.ready()) return true;
+    return save(false);
+}
+
+bool FileCommands::confirmExit() {
+    if (!session_.ready() || !document().has(DocFlags::Modified) || document().has(DocFlags::NoSave)) return true;
+    warn();
+    if (!askYesNo(window_, QStringLiteral("File has changed! Save changes?"), QStringLiteral("Exiting..."))) return true;
+    // A save that failed keeps the window open, so the changes are not lost unasked.
+    return save(false);
+}
+
+}  // namespace qv

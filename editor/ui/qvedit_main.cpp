@@ -1,0 +1,74 @@
+// qvedit: the record editor program. Parses the command line, loads the named file or
+// pipe under the load window (or makes an empty Untitled document), then runs the
+// editor window until it is closed.
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/command_line.h"
+#include "editor/document_file.h"
+#include "editor/save_outcome.h"
+#include "editor/ui/editor_messages.h"
+#include "editor/ui/editor_window.h"
+#include "editor/ui/progress_windows.h"
+#include "platform/tone.h"
+#include "pm/window_messages.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);  // takes Qt's own options out of argv
+    qv::setBeepHook([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
+
+    const qv::CommandLine commandLine = qv::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!commandLine.ok()) {
+        std::fprintf(stderr, "qvedit: %s\n", commandLine.error.c_str());
+        return 2;
+    }
+    qv::EditorSession session;
+    session.document = std::make_unique<qv::Document>(commandLine.fileName ? qv::poolSizeForName(*commandLine.fileName)
+                                                                           : qv::POOL_SIZE_NEW);
+    qv::applyCommandLine(commandLine, *session.document);
+    if (session.document->has(qv::DocFlags::Ebcdic)) session.display.translation = qv::Translation::Ebcdic;
+
+    // In pipe mode the connection program tells the editor how each save went.
+    std::unique_ptr<qv::SaveOutcomeListener> outcomes;
+    if (commandLine.pipeMode) {
+        outcomes = std::make_unique<qv::SaveOutcomeListener>();
+        const qv::Status served = outcomes->open(*commandLine.fileName);
+        if (served.ok()) {
+            outcomes->start([](uint32_t message) {
+                qv::postWindowMessage(qv::MAIN_WINDOW_NAME, qv::WindowMessage{int(message), 0, 0, {}, {}});
+            });
+        } else {
+            std::fprintf(stderr, "qvedit: save outcomes cannot arrive: %s\n", served.message.c_str());
+            outcomes.reset();
+        }
+    }
+
+    // The load window may close before the editor window exists.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (commandLine.fileName) {
+        qv::runLoadWindow(session, [&session] { session.display.hexView = true; }, nullptr);
+    } else if (session.document->has(qv::DocFlags::NoNew)) {
+        return 0;
+    } else {
+        session.document->fileName = qv::takeUntitledName();
+        if (!qv::createEmpty(*session.document, session.view)) {
+            std::fprintf(stderr, "qvedit: no memory for an empty document\n");
+            return 1;
+        }
+    }
+
+    int status = 0;
+    {
+        qv::EditorWindow window(session);
+        window.keepSaveOutcomes(std::move(outcomes));
+        window.show();
+        QApplication::setQuitOnLastWindowClosed(true);
+        status = application.exec();
+    }
+    qv::closeDocument(*session.document);
+    return status;
+}
