@@ -1,0 +1,274 @@
+// qvconn's main window in-process: its start, the Dialogs menu as the client fills it,
+// the saved place, the options dialog's rules and the background picture.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "conn/executor.h"
+#include "conn/ui/main_window.h"
+#include "conn/ui/main_window_client.h"
+#include "conn/ui/main_window_profile.h"
+#include "conn/ui/options_dialog.h"
+#include "conn/ui/window_executor.h"
+#include "platform/tone.h"
+#include "shared/connection_block.h"
+#include "shared/message_codes.h"
+#include "test_dirs.h"
+#include "tests/conn/wire_capture.h"
+
+namespace qvtest {
+namespace {
+
+bool processUntil(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; !done(); waited += 5) {
+        if (waited > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+// The Dialogs menu's entries as "id text".
+std::vector<std::string> entries(const QMenu* menu) {
+    std::vector<std::string> list;
+    for (const QAction* action : menu->actions()) {
+        list.push_back(std::to_string(action->property("commandId").toInt()) + " " + action->text().toStdString());
+    }
+    return list;
+}
+
+QAction* entry(const QMenu* menu, int commandId) {
+    for (QAction* action : menu->actions()) {
+        if (action->property("commandId").toInt() == commandId) return action;
+    }
+    return nullptr;
+}
+
+void clearProfile() {
+    QSettings profile(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quorvane"), QStringLiteral("profile"));
+    profile.remove(QString::fromLatin1(qv::QVCONN_PROFILE_APPLICATION));
+    profile.sync();
+}
+
+class ConnMainWindow : public testing::Test {
+protected:
+    ConnMainWindow() {
+        clearProfile();
+        qv::clearToneLog();
+        static int serial = 0;
+        windowName = "test.qvconn.window." + std::to_string(++serial);
+        poster = std::make_unique<qv::WindowMessagePoster>(windowName);
+        executor = std::make_unique<qv::Executor>(*poster, sink, options);
+    }
+
+    std::unique_ptr<qv::MainWindow> makeWindow() {
+        return std::make_unique<qv::MainWindow>(
+            qv::MainWindowContext{sink, options, executor->activeEditSessions(), *poster, qv::KIND_NPIPE,
+                                  "\\PIPE\\QUORVANE\\P0000305", [this] { ++sessionsEnded; }},
+            windowName);
+    }
+
+    void feed(const qv::Message& message) { executor->executeMessage(receivedMessage(wireBytes(message))); }
+
+    std::string windowName;
+    CapturingSink sink;
+    qv::DialogOptions options;
+    std::unique_ptr<qv::WindowMessagePoster> poster;
+    std::unique_ptr<qv::Executor> executor;
+    int sessionsEnded = 0;
+};
+
+TEST_F(ConnMainWindow, StartsUnopenedAt500x200WithTheProgramsMenus) {
+    auto window = makeWindow();
+    window->showAtStartPlace();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QVCONN: Unopened Connection"));
+    EXPECT_EQ(window->size(), QSize(500, 200));
+
+    std::vector<std::string> menus;
+    for (QAction* menu : window->menuBar()->actions()) {
+        menus.push_back(menu->text().toStdString());
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->isSeparator()) continue;
+            menus.push_back(" " + std::to_string(item->property("commandId").toInt()) + " " + item->text().toStdString());
+        }
+    }
+    EXPECT_EQ(menus, (std::vector<std::string>{"&Connection", " 151 &Information", " 152 &Close", "&Options",
+                                               " 155 &Preferences", " 156 &Save Location",
+                                               " 160 Product &Information", "&Dialogs", " 200 &Default"}));
+
+    feed(qv::makeBareTextMessage(qv::MSG_OPEN, std::string(60, 'T'), 0));
+    EXPECT_TRUE(processUntil([&] { return window->windowTitle() != QStringLiteral("QVCONN: Unopened Connection"); }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QVCONN: ") + QString(50, QLatin1Char('T')));
+}
+
+TEST_F(ConnMainWindow, DialogsMenuEntriesAboveId1000ReportDialogOpenAndDropOfAnUnknownIdChangesNothing) {
+    auto window = makeWindow();
+    QMenu* dialogs = window->dialogsMenu();
+    feed(qv::makeTextMessage(qv::MSG_MENU_ADD, "~Payroll", 1500));
+    feed(qv::makeTextMessage(qv::MSG_MENU_ADD, "Low", 900));
+    ASSERT_TRUE(processUntil([&] { return dialogs->actions().size() == 3; }));
+    const std::vector<std::string> filled = {"200 &Default", "1500 &Payroll", "900 Low"};
+    EXPECT_EQ(entries(dialogs), filled);
+
+    entry(dialogs, 1500)->trigger();
+    EXPECT_EQ(sink.take(), (std::vector<Bytes>{eventBytes(1500, "DIALOGOPEN")}));
+    entry(dialogs, 900)->trigger();
+    entry(dialogs, qv::CMD_DIALOGS_DEFAULT)->trigger();
+    EXPECT_TRUE(sink.take().empty());
+
+    feed(qv::makeEmptyMessage(qv::MSG_MENU_DROP, 1234));
+    feed(qv::makeEmptyMessage(qv::MSG_MENU_DROP, 1500));
+    ASSERT_TRUE(processUntil([&] { return dialogs->actions().size() == 2; }));
+    EXPECT_EQ(entries(dialogs), (std::vector<std::string>{"200 &Default", "900 Low"}));
+}
+
+TEST_F(ConnMainWindow, SaveLocationBeepsAndTheNextWindowOpensAtThatPlace) {
+    const QRect place(120, 90, 430, 260);
+    {
+        auto window = makeWindow();
+        window->showAtStartPlace();
+        window->setGeometry(place);
+        window->runCommand(qv::CMD_SAVE_LOCATION);
+        EXPECT_EQ(qv::toneLog(), (std::vector<qv::Tone>{{1800, 100}}));
+    }
+    ASSERT_TRUE(qv::readWindowPlace().has_value());
+    auto next = makeWindow();
+    next->showAtStartPlace();
+    EXPECT_EQ(next->geometry(), place);
+}
+
+TEST(WindowPlaceRecord, IsNineLittleEndianWordsOfWhichXYWidthAndHeightAreRead) {
+    const auto record = qv::encodeWindowPlace({0x01020304, 7, 500, 200});
+    const std::array<uint8_t, 36> expected = {0, 0, 0, 0,  200, 0, 0, 0,  0xF4, 1, 0, 0,  7, 0, 0, 0,
+                                              4, 3, 2, 1,  0, 0, 0, 0,    0, 0, 0, 0,     0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(record, expected);
+    EXPECT_EQ(qv::decodeWindowPlace(record), (qv::WindowPlace{0x01020304, 7, 500, 200}));
+    EXPECT_FALSE(qv::decodeWindowPlace(std::span(record).first(35)).has_value());
+    EXPECT_FALSE(qv::decodeWindowPlace(qv::encodeWindowPlace({1, 2, 0, 200})).has_value());
+}
+
+TEST_F(ConnMainWindow, OptionsWithConstrainSavedOnOpenWithCenterUncheckedAndDisabled) {
+    qv::writeOptionFlag(qv::KEY_FLAG_CONSTRAIN, true);
+    qv::writeOptionFlag(qv::KEY_FLAG_CENTER, true);
+    qv::OptionsDialog dialog(options, nullptr, nullptr);
+    EXPECT_TRUE(options.constrain.load()) << "opening reloads the saved options";
+    EXPECT_TRUE(dialog.constrainBox()->isChecked());
+    EXPECT_FALSE(dialog.centerBox()->isChecked());
+    EXPECT_FALSE(dialog.centerBox()->isEnabled());
+
+    dialog.constrainBox()->click();
+    EXPECT_TRUE(dialog.centerBox()->isEnabled());
+    EXPECT_FALSE(dialog.centerBox()->isChecked());
+    dialog.centerBox()->click();
+    dialog.constrainBox()->click();
+    EXPECT_FALSE(dialog.centerBox()->isChecked());
+    EXPECT_FALSE(dialog.centerBox()->isEnabled());
+}
+
+TEST_F(ConnMainWindow, OptionsWithoutSavedEntriesShowTheDefaults) {
+    qv::DialogOptions started;
+    qv::loadDialogOptions(started);
+    EXPECT_FALSE(started.constrain.load());
+    EXPECT_TRUE(started.center.load());
+    qv::OptionsDialog dialog(options, nullptr, nullptr);
+    EXPECT_FALSE(dialog.constrainBox()->isChecked());
+    EXPECT_TRUE(dialog.centerBox()->isChecked());
+    EXPECT_TRUE(dialog.centerBox()->isEnabled());
+}
+
+TEST_F(ConnMainWindow, ApplyChangesTheSessionOnlyAndIsLostWithTheProcess) {
+    {
+        qv::OptionsDialog dialog(options, nullptr, nullptr);
+        dialog.centerBox()->click();
+        dialog.button(qv::OPT_APPLY)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_FALSE(options.center.load());
+    EXPECT_FALSE(options.constrain.load());
+    EXPECT_FALSE(qv::readOptionFlag(qv::KEY_FLAG_CENTER).has_value());
+    EXPECT_TRUE(qv::toneLog().empty());
+    qv::DialogOptions nextProcess;
+    qv::loadDialogOptions(nextProcess);
+    EXPECT_TRUE(nextProcess.center.load());
+}
+
+TEST_F(ConnMainWindow, SaveWritesBothOptionsAsOneByteAndBeepsAndCancelChangesNothing) {
+    {
+        qv::OptionsDialog dialog(options, nullptr, nullptr);
+        dialog.constrainBox()->click();
+        dialog.button(qv::OPT_SAVE)->click();
+    }
+    EXPECT_TRUE(options.constrain.load());
+    EXPECT_FALSE(options.center.load());
+    EXPECT_EQ(qv::readOptionFlag(qv::KEY_FLAG_CONSTRAIN), std::optional<bool>(true));
+    EXPECT_EQ(qv::readOptionFlag(qv::KEY_FLAG_CENTER), std::optional<bool>(false));
+    EXPECT_EQ(qv::toneLog(), (std::vector<qv::Tone>{{1800, 100}}));
+
+    qv::OptionsDialog dialog(options, nullptr, nullptr);
+    dialog.constrainBox()->click();
+    dialog.button(qv::OPT_CANCEL)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(options.constrain.load());
+}
+
+// Points the picture library look-up at `folder` for one test.
+class PictureFolder {
+public:
+    explicit PictureFolder(const std::string& folder) {
+        if (const char* old = std::getenv("QUORVANE_BIN_DIR")) previous_ = old;
+        setenv("QUORVANE_BIN_DIR", folder.c_str(), 1);
+    }
+    ~PictureFolder() {
+        if (previous_.empty()) {
+            unsetenv("QUORVANE_BIN_DIR");
+        } else {
+            setenv("QUORVANE_BIN_DIR", previous_.c_str(), 1);
+        }
+    }
+
+private:
+    std::string previous_;
+};
+
+TEST(ConnBackground, PictureIdFollowsTheDisplaysColours) {
+    EXPECT_EQ(qv::backgroundPictureId(4), 161u);
+    EXPECT_EQ(qv::backgroundPictureId(8), 162u);
+    EXPECT_EQ(qv::backgroundPictureId(24), 162u);
+}
+
+TEST(ConnBackground, WithoutTheLibraryTheClientAreaIsPlainAndNothingFails) {
+    PictureFolder folder(makeScratchDir("no-pictures"));
+    qv::MainWindowClient client(nullptr);
+    client.resize(200, 100);
+    const QImage painted = client.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(client.background().isNull());
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) ASSERT_EQ(painted.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    }
+}
+
+TEST(ConnBackground, WithTheLibraryPicture162IsDrawnStretchedOverTheClientArea) {
+    PictureFolder folder(binDir());
+    qv::MainWindowClient client(nullptr);
+    client.resize(320, 120);
+    const QImage painted = client.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(client.background().isNull()) << "libqvpics.so not found in " << binDir();
+    EXPECT_EQ(client.background().size(), QSize(640, 480));
+    const QImage expected = client.background().scaled(320, 120).convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < 120; y += 7) {
+        for (int x = 0; x < 320; x += 7) differing += painted.pixel(x, y) != expected.pixel(x, y);
+    }
+    EXPECT_LT(differing, 40) << "the painted area is not the stretched picture";
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,99 @@
+// Test harness that plays the agent's part for qvconn with the platform layer: the
+// shared heap with its session counters, connection blocks laid out as the agent lays
+// them out (the 130 bytes, then the readyEvent and closeEvent words), qvconn processes
+// started on a block, and a client's end of the connection with bounded receives.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/shared_heap.h"
+#include "platform/unique_fd.h"
+#include "platform/message_channel.h"
+#include "shared/connection_block.h"
+#include "shared/message.h"
+#include "shared/session_counters.h"
+
+namespace qvtest {
+
+inline constexpr size_t READY_WORD_AT = 132;
+inline constexpr size_t CLOSE_WORD_AT = 136;
+inline constexpr size_t BLOCK_ALLOCATION = 140;
+inline constexpr int READY_WAIT_MS = 30000;
+inline constexpr int EXIT_WAIT_MS = 20000;
+
+std::string qvconnPath();
+
+class AgentStandIn {
+public:
+    // Creates the heap and its session counters; false (with the reason) when it cannot.
+    bool start(std::string* reason = nullptr);
+
+    // A block of `kind` for `service`, both event words reset; returns its offset.
+    uint32_t createBlock(uint16_t kind, qv::Service service, int32_t handle = 0, const std::string& name = {});
+
+    qv::ConnectionBlock block(uint32_t offset) const;
+    uint16_t sessionCount(qv::Service service) const;
+    size_t freeBytes() const { return heap_.freeBytes(); }
+    uint32_t countersOffset() const { return counters_; }
+
+    bool waitReady(uint32_t offset, int timeoutMs = READY_WAIT_MS) const;
+    void postClose(uint32_t offset) const;
+
+private:
+    uint32_t* word(uint32_t offset, size_t at) const;
+
+    qv::SharedHeap heap_;
+    uint32_t counters_ = 0;
+};
+
+// A qvconn process started as the agent starts it (spawnProgram, the block offset as its
+// only argument, at most one inherited descriptor); killed and reaped if still running
+// when the test ends.
+class QvconnProcess {
+public:
+    QvconnProcess() = default;
+    ~QvconnProcess();
+    QvconnProcess(const QvconnProcess&) = delete;
+    QvconnProcess& operator=(const QvconnProcess&) = delete;
+
+    bool start(uint32_t blockOffset, int inheritFd = -1);
+    // The exit status once it ended within `timeoutMs`, else -1 (still running).
+    int wait(int timeoutMs);
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The client's end of a connection: sends whole messages and receives with a bound.
+class ClientEnd {
+public:
+    ClientEnd(qv::UniqueFd fd, qv::Framing framing) : fd_(std::move(fd)), framing_(framing) {}
+
+    bool send(const qv::Message& message);
+    // The next message within `timeoutMs`; false on time-out or when the connection ended.
+    bool receive(qv::Message& message, int timeoutMs = 15000);
+    // Receives until a message with `code` comes (collecting everything on the way).
+    bool receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int timeoutMs = 15000);
+    void close() { fd_.reset(); }
+    int fd() const { return fd_.get(); }
+
+private:
+    qv::UniqueFd fd_;
+    qv::Framing framing_;
+};
+
+// The messages of a small dialog: MSG_DLG_BEGIN, the dialog item and one push button,
+// MSG_DLG_SHOW.
+std::vector<qv::Message> smallDialog(uint16_t dialogId);
+
+// A connected TCP/IP pair over the loopback: the agent's accepted socket and the client's.
+struct TcpPair {
+    qv::UniqueFd accepted;
+    qv::UniqueFd client;
+};
+bool connectTcpPair(TcpPair& pair);
+
+}  // namespace qvtest
