@@ -173,6 +173,12 @@ void AttachedConnection::endSession() {
     if (sessionCounted_.exchange(false)) decrementSessionCount(sessionCounter_);
 }
 
+void AttachedConnection::abandon() {
+    if (!attached_) return;
+    endSession();
+    heap_.free(blockOffset_);
+}
+
 void AttachedConnection::detach() {
     if (!attached_) return;
     closeWatcher_.stop();

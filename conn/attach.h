@@ -72,6 +72,9 @@ public:
     void postReady();
     // Lowers the service's session count, once; later calls do nothing.
     void endSession();
+    // For a process that ends at once (_Exit): lowers the session count and gives the
+    // block back without waiting for the threads, which end with the process.
+    void abandon();
     // Ends the threads, closes the transport, returns the block to the heap and lets
     // the heap go. Ends the session first if that has not happened.
     void detach();

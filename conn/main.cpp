@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "conn/attach.h"
 #include "conn/executor.h"
@@ -26,20 +29,30 @@ constexpr int START_FAILED_TONE_MS = 100;
 
 void reportFailure(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-// While the window system starts, a fatal message from Qt (no display, no platform
-// plugin) ends qvconn with exit code 1 instead of an abort, after giving back its
-// session count.
+// While the window system starts, Qt's messages are held back: a fatal one (no display,
+// no platform plugin) ends qvconn with exit code 1 and one line on standard error,
+// after giving back its session count and its block; otherwise they are written once it has started.
 std::atomic<qv::AttachedConnection*> startingConnection{nullptr};
+std::mutex heldMessagesLock;
+std::vector<std::string> heldMessages;
 
 void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    const std::string text = message.toStdString();
     if (type != QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::lock_guard<std::mutex> hold(heldMessagesLock);
+        heldMessages.push_back(text);
         return;
     }
-    reportFailure("qvconn: the window system could not be started: " + message.toStdString());
+    reportFailure("qvconn: the window system could not be started: " + text.substr(0, text.find('\n')));
     qv::tone(START_FAILED_TONE_HZ, START_FAILED_TONE_MS);
-    if (qv::AttachedConnection* connection = startingConnection.load()) connection->endSession();
+    if (qv::AttachedConnection* connection = startingConnection.load()) connection->abandon();
     std::_Exit(qv::EXIT_START_FAILED);
+}
+
+void writeHeldMessages() {
+    std::lock_guard<std::mutex> hold(heldMessagesLock);
+    for (const std::string& message : heldMessages) reportFailure(message);
+    heldMessages.clear();
 }
 
 // Runs the main window until the connection ends; returns the exit code.
@@ -49,6 +62,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
     startingConnection = nullptr;
+    writeHeldMessages();
     QApplication::setQuitOnLastWindowClosed(false);
     qv::setBeepHook([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
 

@@ -37,6 +37,8 @@ struct BadArgument {
     std::vector<std::string> arguments;  // after the program name; "@counters" is the counters' offset
 };
 
+void PrintTo(const BadArgument& argument, std::ostream* out) { *out << argument.name; }
+
 class QvconnBadArgument : public testing::TestWithParam<BadArgument> {};
 
 TEST_P(QvconnBadArgument, EndsWith96AndLeavesTheHeapAlone) {
@@ -70,6 +72,8 @@ struct UnservedKind {
     int exitCode;
 };
 
+void PrintTo(const UnservedKind& kind, std::ostream* out) { *out << kind.name; }
+
 class QvconnUnservedKind : public testing::TestWithParam<UnservedKind> {};
 
 TEST_P(QvconnUnservedKind, EndsWithItsCodeAndGivesTheBlockBack) {
@@ -91,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UnservedKind{"Appc", qv::KIND_APPC, qv::Service::Appc, qv::EXIT_APPC_UNAVAILABLE},
                     UnservedKind{"TcpIpWithoutSocket", qv::KIND_TCPIP, qv::Service::TcpIp, qv::EXIT_START_FAILED}),
     [](const testing::TestParamInfo<UnservedKind>& info) { return std::string(info.param.name); });
+
+TEST(QvconnExit, WindowSystemThatCannotStartEndsWith1AndGivesTheSessionBack) {
+    AgentStandIn agent;
+    ASSERT_TRUE(agent.start());
+    const size_t freeBefore = agent.freeBytes();
+    const uint32_t offset = agent.createBlock(qv::KIND_NPIPE, qv::Service::NamedPipe);
+    ChildProcess qvconn;
+    ASSERT_TRUE(qvconn.start({qvconnPath(), std::to_string(offset)}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}}));
+    EXPECT_EQ(qvconn.wait(RUN_MS), qv::EXIT_START_FAILED);
+    expectOneErrorLine(qvconn.errors());
+    EXPECT_EQ(agent.sessionCount(qv::Service::NamedPipe), 0);
+    EXPECT_EQ(agent.freeBytes(), freeBefore);
+    EXPECT_FALSE(agent.waitReady(offset, 0));
+}
 
 // A child that waits for a byte on `gate` before it becomes qvconn, so that the test
 // knows its process id (and so its pipe name) first. Standard error goes to `errPath`.
