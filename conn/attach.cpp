@@ -3,7 +3,6 @@
 // readyEvent.
 #include "conn/attach.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>

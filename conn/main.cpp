@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     qv::loadDialogOptions(options);
     qv::WindowMessagePoster poster;
     qv::ConnectionSink sink;
+    // Until an editor relay is set (Executor::setEditingRelay), editing data is discarded.
     qv::Executor executor(poster, sink, options);
 
     qv::ConnectionHooks hooks;

@@ -68,20 +68,17 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
     };
     QMenu* connection = menuBar()->addMenu(QStringLiteral("&Connection"));
-    connection->setProperty(COMMAND_PROPERTY, MENU_CONNECTION);
     addCommand(connection, "&Information", CMD_INFORMATION);
     connection->addSeparator();
     addCommand(connection, "&Close", CMD_CLOSE);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    options->setProperty(COMMAND_PROPERTY, MENU_OPTIONS);
     addCommand(options, "&Preferences", CMD_PREFERENCES);
     addCommand(options, "&Save Location", CMD_SAVE_LOCATION);
     options->addSeparator();
     addCommand(options, "Product &Information", CMD_PRODUCT_INFORMATION);
 
     dialogsMenu_ = menuBar()->addMenu(QStringLiteral("&Dialogs"));
-    dialogsMenu_->setProperty(COMMAND_PROPERTY, MENU_DIALOGS);
     addCommand(dialogsMenu_, "&Default", CMD_DIALOGS_DEFAULT);
 }
 

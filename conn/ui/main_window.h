@@ -23,16 +23,13 @@ namespace qv {
 class MainWindowClient;
 class WindowExecutor;
 
-// Menus and commands of the main window (their ids are the menu's command ids).
-inline constexpr int MENU_CONNECTION = 150;
+// Commands of the main window's menus and accelerators.
 inline constexpr int CMD_INFORMATION = 151;
 inline constexpr int CMD_CLOSE = 152;
 inline constexpr int CMD_CLOSE_REQUEST = 153;
-inline constexpr int MENU_OPTIONS = 154;
 inline constexpr int CMD_PREFERENCES = 155;
 inline constexpr int CMD_SAVE_LOCATION = 156;
 inline constexpr int CMD_PRODUCT_INFORMATION = 160;
-inline constexpr int MENU_DIALOGS = 166;
 inline constexpr int CMD_DIALOGS_DEFAULT = 200;
 inline constexpr int CMD_ENTER = 107;  // the numeric pad's Enter: no action
 // Dialogs menu entries above this id report "DIALOGOPEN" when chosen.
