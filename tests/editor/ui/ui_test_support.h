@@ -1,0 +1,35 @@
+// Helpers for the editor window's in-process tests: sessions filled with lines, a
+// shown and focused view, and acting on a modal window once it is up (bounded).
+#pragma once
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/ui/editor_session.h"
+#include "editor/ui/editor_view.h"
+
+namespace qvtest {
+
+// Puts the lines into the session's document and makes it ready.
+void fillSession(qv::EditorSession& session, const std::vector<std::string>& lines);
+std::string lineText(const qv::Document& document, long n);
+std::vector<std::string> lineTexts(const qv::Document& document);
+
+// A view on its own session, shown, active and focused, cursor placed.
+struct ShownView {
+    explicit ShownView(const std::vector<std::string>& lines);
+    qv::EditorSession session;
+    std::unique_ptr<qv::EditorView> view;
+};
+
+// Runs `action` on the application's modal window as soon as one is up (polling every
+// 10 ms for at most `timeoutMs`, then giving up).
+void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+// Waits (bounded) until `done` is true, running the event loop meanwhile.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+}  // namespace qvtest
