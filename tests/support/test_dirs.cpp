@@ -31,7 +31,7 @@ std::string makeScratchDir(const std::string& stem) {
 
 std::string binDir() {
     if (const char* dir = std::getenv("QV_BIN_DIR")) return dir;
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    return QV_BUILT_PROGRAMS_DIR;
 }
 
 }  // namespace qvtest

@@ -1,5 +1,6 @@
 // Main for every GoogleTest executable: points the runtime and config directories
-// at fresh private folders so that tests running in parallel never meet.
+// at fresh private folders so that tests running in parallel never meet, runs Qt
+// headless unless told otherwise, and names the folder of the built programs.
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     setenv("QUORVANE_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("QUORVANE_TONE_LOG", (root + "/tones.log").c_str(), 1);
+    setenv("QV_BIN_DIR", qvtest::binDir().c_str(), 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
