@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "editor/code_page.h"
 #include "editor/ui/column_ruler.h"
@@ -51,6 +52,9 @@ QFont editorFont() {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setKerning(false);
+    // Every glyph advances by a whole number of pixels, so runs of text stay on the grid.
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, std::ceil(advance) - advance);
     return font;
 }
 

@@ -42,7 +42,9 @@ void EditorWindow::buildMenus() {
     auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto handler) {
         QAction* action = menu->addAction(text);
         if (!keys.isEmpty()) action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, handler);
+        // Queued: a command that runs a modal window must not run inside the key event
+        // that triggered it, or the same key press can trigger it once more.
+        connect(action, &QAction::triggered, this, handler, Qt::QueuedConnection);
         return action;
     };
     information_ = add(fileMenu_, QStringLiteral("&Information"), QKeySequence(Qt::SHIFT | Qt::Key_F1),

@@ -47,6 +47,7 @@ void FileCommands::information() {
         return;
     }
     runLoadWindow(session_, {}, window_);
+    window_->activateWindow();
 }
 
 void FileCommands::offerSave(const QString& title) {
@@ -102,6 +103,7 @@ void FileCommands::openFile() {
     replaceDocument(std::move(candidate));
     view_.showNewDocument();  // nothing to show while loading
     runLoadWindow(session_, onBinary_, window_);
+    window_->activateWindow();
     onDocumentChanged_();
     view_.showNewDocument();
 }
@@ -145,6 +147,7 @@ bool FileCommands::save(bool checkFixedAbsolute) {
     // Modified is cleared only by a save that succeeded, so that a failed one still
     // asks before the changes could be lost.
     const bool saved = runSaveWindow(session_, window_);
+    window_->activateWindow();  // the keyboard returns to the editor
     if (saved) document().flags &= uint8_t(~DocFlags::Modified);
     onDocumentChanged_();
     return saved;
@@ -164,6 +167,7 @@ void FileCommands::saveAs() {
     RecordFormat format = document().format;
     if (editRecordFormat(window_, document().fileName, format)) document().format = format;
     if (runSaveWindow(session_, window_)) document().flags &= uint8_t(~DocFlags::Modified);
+    window_->activateWindow();
     onDocumentChanged_();
 }
 

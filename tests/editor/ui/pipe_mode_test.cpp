@@ -94,8 +94,10 @@ TEST(PipeMode, LoadEditSaveAndTheOutcomeShown) {
         statuses << saving->status();
         QObject::connect(saving, &ProgressWindow::statusChanged, [&](const QString& status) { statuses << status; });
     });
-    QTest::keyClick(window.view(), Qt::Key_F2);  // returns when SAVE_CLOSE has closed the save window
-
+    QTest::keyClick(window.view(), Qt::Key_F2);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return statuses.contains("Saved!"); }, 10000));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 5000))
+        << "SAVE_CLOSE closes the save window";
     EXPECT_EQ(statuses, (QStringList{"Saving...", "Saved!"}));
     EXPECT_FALSE(session.document->has(DocFlags::Modified));
     const std::string saved = connection.get();
