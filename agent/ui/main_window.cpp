@@ -5,14 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QScreen>
-#include <QSettings>
 #include <QTimer>
 
 #include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
 #include "agent/config_options.h"
-#include "agent/frame_place.h"
 #include "agent/menu_state.h"
 #include "agent/service_thread.h"
 #include "agent/ui/options_dialogs.h"
@@ -21,6 +18,7 @@
 #include "platform/tone.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
+#include "pm/user_profile.h"
 
 namespace qv {
 
@@ -28,11 +26,6 @@ namespace {
 
 // PM menu text: "~" marks the mnemonic.
 QString menuText(const char* text) { return QString::fromLatin1(text).replace(QLatin1Char('~'), QLatin1Char('&')); }
-
-int screenHeightOf(const QWidget* window) {
-    const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry().height() : 0;
-}
 
 }  // namespace
 
@@ -43,11 +36,6 @@ NotificationGatePtr makeWindowNotifications() {
         posted.buffer1.assign(text.begin(), text.end());
         postWindowMessage(MAIN_WINDOW_NAME, std::move(posted));
     });
-}
-
-std::unique_ptr<QSettings> openProfile() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quorvane"),
-                                       QStringLiteral("profile"));
 }
 
 MainWindow::MainWindow(AgentRuntime& runtime, ServiceThread& services, ConfigDocument& config, MessageBoxSink boxes)
@@ -225,33 +213,12 @@ void MainWindow::configureAppc() {
 }
 
 void MainWindow::saveLocation() {
-    const QRect frame = frameGeometry();
-    FramePlace place;
-    place.x = frame.x();
-    place.y = screenHeightOf(this) - (frame.y() + frame.height());
-    place.width = width();
-    place.height = height();
-    const auto record = encodeFramePlace(place);
-    std::unique_ptr<QSettings> profile = openProfile();
-    profile->beginGroup(QString::fromLatin1(PROFILE_APPLICATION));
-    profile->setValue(QString::fromLatin1(PLACE_KEY), QByteArray(reinterpret_cast<const char*>(record.data()), int(record.size())));
-    profile->endGroup();
-    profile->sync();
+    saveWindowPlace(PROFILE_APPLICATION, PLACE_KEY, *this);
     tone(LOCATION_TONE_HZ, TONE_MS);
 }
 
 void MainWindow::restoreLocation() {
-    std::unique_ptr<QSettings> profile = openProfile();
-    const QByteArray stored =
-        profile->value(QString::fromLatin1(PROFILE_APPLICATION) + "/" + QString::fromLatin1(PLACE_KEY)).toByteArray();
-    const std::optional<FramePlace> place =
-        decodeFramePlace(std::span(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size())));
-    if (!place) {
-        resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
-        return;
-    }
-    resize(place->width, place->height);
-    move(place->x, screenHeightOf(this) - place->y - place->height);
+    if (!restoreWindowPlace(PROFILE_APPLICATION, PLACE_KEY, *this)) resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 }
 
 int MainWindow::showBox(const char* text, const char* title, uint32_t style, bool alarm) {

@@ -16,7 +16,6 @@
 
 class QAction;
 class QMenu;
-class QSettings;
 
 namespace qv {
 
@@ -58,8 +57,6 @@ using MessageBoxSink = std::function<int(const QString& text, const QString& tit
 // Notifications from other threads, posted to the window registered as MAIN_WINDOW_NAME.
 NotificationGatePtr makeWindowNotifications();
 
-// The user profile: the INI file "$XDG_CONFIG_HOME/quorvane/profile.ini".
-std::unique_ptr<QSettings> openProfile();
 
 class MainWindow : public QMainWindow {
 public:

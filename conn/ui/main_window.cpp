@@ -4,13 +4,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 
 #include "conn/ui/info_dialogs.h"
 #include "conn/ui/main_window_client.h"
 #include "conn/ui/main_window_profile.h"
+#include "pm/user_profile.h"
 #include "conn/ui/options_dialog.h"
 #include "conn/ui/window_executor.h"
 #include "platform/tone.h"
@@ -28,13 +27,6 @@ constexpr int LOCATION_TONE_MS = 100;
 int commandOf(const QAction* action) {
     const QVariant id = action->property(COMMAND_PROPERTY);
     return id.isValid() ? id.toInt() : 0;
-}
-
-// The bottom edge of the primary screen, from which a saved place's y is counted.
-int screenBottom() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return 0;
-    return screen->geometry().y() + screen->geometry().height();
 }
 
 }  // namespace
@@ -136,17 +128,13 @@ void MainWindow::showOptions() {
 }
 
 void MainWindow::saveLocation() {
-    const QRect place = geometry();
-    writeWindowPlace({place.x(), screenBottom() - (place.y() + place.height()), place.width(), place.height()});
+    saveWindowPlace(QVCONN_PROFILE_APPLICATION, KEY_SIZE_LOCATION, *this);
     tone(LOCATION_TONE_HZ, LOCATION_TONE_MS);
 }
 
 void MainWindow::showAtStartPlace() {
-    if (const std::optional<WindowPlace> saved = readWindowPlace()) {
-        setGeometry(saved->x, screenBottom() - saved->y - saved->height, saved->width, saved->height);
-    } else {
+    if (!restoreWindowPlace(QVCONN_PROFILE_APPLICATION, KEY_SIZE_LOCATION, *this))
         resize(DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT);
-    }
     show();
     raise();
     activateWindow();

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -20,7 +19,6 @@
 
 #include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
-#include "agent/frame_place.h"
 #include "agent/service_thread.h"
 #include "agent/ui/main_window.h"
 #include "agent/ui/options_dialogs.h"
@@ -28,6 +26,8 @@
 #include "agent_test_support.h"
 #include "platform/tone.h"
 #include "pm/message_box_style.h"
+#include "pm/user_profile.h"
+#include "pm/window_place.h"
 #include "test_dirs.h"
 
 namespace qv {
@@ -287,10 +287,10 @@ TEST_F(AgentWindow, SaveLocationStoresThePlaceWithItsToneAndTheNextWindowTakesIt
     window->resize(620, 330);
     command(c::saveLocation);
     EXPECT_EQ(toneLog(), (std::vector<Tone>{Tone{1800, 100}}));
-    const QByteArray stored = openProfile()->value("Quorvane/QVAGENT_SizeLocation").toByteArray();
-    ASSERT_EQ(stored.size(), int(FRAME_PLACE_SIZE));
-    const std::optional<FramePlace> place =
-        decodeFramePlace(std::span(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size())));
+    const QByteArray stored = readProfileEntry("Quorvane", "QVAGENT_SizeLocation");
+    ASSERT_EQ(stored.size(), int(WINDOW_PLACE_SIZE));
+    const std::optional<WindowPlace> place =
+        decodeWindowPlace(std::span(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size())));
     ASSERT_TRUE(place);
     EXPECT_EQ(place->width, 620);
     EXPECT_EQ(place->height, 330);

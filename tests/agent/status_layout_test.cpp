@@ -2,7 +2,6 @@
 // and the saved frame place record.
 #include <gtest/gtest.h>
 
-#include "agent/frame_place.h"
 #include "agent/information_pages.h"
 #include "agent/status_layout.h"
 
@@ -54,19 +53,6 @@ TEST(InformationPages, TheRotationTurnsOnFullRepaintsAfterSixtySecondsAndWrapsAr
         EXPECT_EQ(rotation.onPaint(true, at), expected);
         at += std::chrono::seconds(61);
     }
-}
-
-TEST(FramePlace, TheRecordHasNineWordsAndOnlyItsPlaceIsReadBack) {
-    const FramePlace place{10, 20, 500, 400};
-    const auto record = encodeFramePlace(place);
-    EXPECT_EQ(record.size(), 36u);
-    EXPECT_EQ(record[4], 400 % 256);  // height
-    EXPECT_EQ(record[8], 500 % 256);  // width
-    EXPECT_EQ(record[12], 20);        // y
-    EXPECT_EQ(record[16], 10);        // x
-    EXPECT_EQ(decodeFramePlace(record), place);
-    EXPECT_FALSE(decodeFramePlace(std::span(record).first(20)));
-    EXPECT_FALSE(decodeFramePlace(encodeFramePlace({0, 0, 0, 0})));
 }
 
 }  // namespace

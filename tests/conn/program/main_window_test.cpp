@@ -16,6 +16,7 @@
 #include "conn/ui/main_window.h"
 #include "conn/ui/main_window_client.h"
 #include "conn/ui/main_window_profile.h"
+#include "pm/user_profile.h"
 #include "conn/ui/options_dialog.h"
 #include "conn/ui/window_executor.h"
 #include "platform/tone.h"
@@ -139,20 +140,10 @@ TEST_F(ConnMainWindow, SaveLocationBeepsAndTheNextWindowOpensAtThatPlace) {
         window->runCommand(qv::CMD_SAVE_LOCATION);
         EXPECT_EQ(qv::toneLog(), (std::vector<qv::Tone>{{1800, 100}}));
     }
-    ASSERT_TRUE(qv::readWindowPlace().has_value());
+    ASSERT_EQ(qv::readProfileEntry("Quorvane", "QVCONN_SizeLocation").size(), 36);
     auto next = makeWindow();
     next->showAtStartPlace();
     EXPECT_EQ(next->geometry(), place);
-}
-
-TEST(WindowPlaceRecord, IsNineLittleEndianWordsOfWhichXYWidthAndHeightAreRead) {
-    const auto record = qv::encodeWindowPlace({0x01020304, 7, 500, 200});
-    const std::array<uint8_t, 36> expected = {0, 0, 0, 0,  200, 0, 0, 0,  0xF4, 1, 0, 0,  7, 0, 0, 0,
-                                              4, 3, 2, 1,  0, 0, 0, 0,    0, 0, 0, 0,     0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(record, expected);
-    EXPECT_EQ(qv::decodeWindowPlace(record), (qv::WindowPlace{0x01020304, 7, 500, 200}));
-    EXPECT_FALSE(qv::decodeWindowPlace(std::span(record).first(35)).has_value());
-    EXPECT_FALSE(qv::decodeWindowPlace(qv::encodeWindowPlace({1, 2, 0, 200})).has_value());
 }
 
 TEST_F(ConnMainWindow, OptionsWithConstrainSavedOnOpenWithCenterUncheckedAndDisabled) {
