@@ -8,9 +8,11 @@ JOBS ?= $(shell nproc)
 deps:
 	./scripts/install-deps
 
+PROGRAMS = qvagent qvconn qvedit qvrexx qvpics
+
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCHMARKS=OFF
+	cmake --build build -j $(JOBS) --target $(PROGRAMS)
 
 run: build
 	./scripts/run-system build

@@ -1,7 +1,9 @@
 // Messages per second through the message layer (MessageSender + receiveMessage) over a
 // Unix socket pair and over loopback TCP, without payload and with 4 KiB payloads.
-// The baseline in the same run writes the same bytes with one plain write() and reads
-// them back with plain read() calls. Compare the "Layer" and "Plain" rows of a transport.
+// Two baselines in the same run move the same bytes with plain write() and read():
+//   plain        one write of header and payload, reads until all bytes are back;
+//   plainFramed  the wire pattern of the protocol (a 16-byte write, then the payload;
+//                a 16-byte read, then the payload), so it shows what the layer itself costs.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -48,18 +50,20 @@ Connection tcpPair() {
     return {std::move(client), std::move(server), qv::Framing::TcpIp};
 }
 
-Connection open(int transport) { return transport == 0 ? unixPair() : tcpPair(); }
-
-const char* transportName(int transport) { return transport == 0 ? "unix" : "tcp"; }
+// Opens the transport named by the benchmark's first argument (0 = Unix socket pair,
+// 1 = loopback TCP) and labels the run with it; skips the run when that fails.
+Connection openFor(benchmark::State& state) {
+    const bool tcp = state.range(0) == 1;
+    Connection c = tcp ? tcpPair() : unixPair();
+    if (!c.writer) state.SkipWithError("cannot open the connection");
+    state.SetLabel(tcp ? "tcp" : "unix");
+    return c;
+}
 
 void layer(benchmark::State& state) {
-    const int transport = int(state.range(0));
     const size_t payload = size_t(state.range(1));
-    Connection c = open(transport);
-    if (!c.writer) {
-        state.SkipWithError("cannot open the connection");
-        return;
-    }
+    Connection c = openFor(state);
+    if (!c.writer) return;
     qv::MessageSender sender(c.writer.get());
     const qv::Message out = qv::makeBytesMessage(qv::MSG_EDIT_DATA, std::vector<uint8_t>(payload, 'x'));
     qv::Message in;
@@ -72,7 +76,6 @@ void layer(benchmark::State& state) {
         benchmark::DoNotOptimize(in.payload.data());
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(transportName(transport));
 }
 
 bool readAll(int fd, uint8_t* at, size_t n) {
@@ -86,13 +89,9 @@ bool readAll(int fd, uint8_t* at, size_t n) {
 }
 
 void plain(benchmark::State& state) {
-    const int transport = int(state.range(0));
     const size_t payload = size_t(state.range(1));
-    Connection c = open(transport);
-    if (!c.writer) {
-        state.SkipWithError("cannot open the connection");
-        return;
-    }
+    Connection c = openFor(state);
+    if (!c.writer) return;
     std::vector<uint8_t> bytes(16 + payload, 'x');
     std::vector<uint8_t> back(bytes.size());
     for (auto _ : state) {
@@ -104,11 +103,32 @@ void plain(benchmark::State& state) {
         benchmark::DoNotOptimize(back.data());
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(transportName(transport));
+}
+
+void plainFramed(benchmark::State& state) {
+    const size_t payload = size_t(state.range(1));
+    Connection c = openFor(state);
+    if (!c.writer) return;
+    std::vector<uint8_t> header(16, 'h');
+    std::vector<uint8_t> body(payload, 'x');
+    std::vector<uint8_t> back(16 + payload);
+    for (auto _ : state) {
+        bool ok = write(c.writer.get(), header.data(), header.size()) == 16;
+        if (payload > 0) ok = ok && write(c.writer.get(), body.data(), body.size()) == ssize_t(payload);
+        ok = ok && readAll(c.reader.get(), back.data(), 16);
+        if (payload > 0) ok = ok && readAll(c.reader.get(), back.data() + 16, payload);
+        if (!ok) {
+            state.SkipWithError("plain transfer failed");
+            return;
+        }
+        benchmark::DoNotOptimize(back.data());
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 // Arguments: transport (0 = Unix socket, 1 = loopback TCP), payload bytes.
 BENCHMARK(plain)->ArgsProduct({{0, 1}, {0, 4096}})->ArgNames({"transport", "payload"});
+BENCHMARK(plainFramed)->ArgsProduct({{0, 1}, {0, 4096}})->ArgNames({"transport", "payload"});
 BENCHMARK(layer)->ArgsProduct({{0, 1}, {0, 4096}})->ArgNames({"transport", "payload"});
 
 }  // namespace
