@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/replacement_file.h"
 #include "platform/unique_fd.h"
 #include "shared/byte_order.h"
 
@@ -40,17 +41,6 @@ Status makeFolders(const std::string& dir) {
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Status::fromErrno("cannot make the folder " + part);
         if (slash == std::string::npos) return Status::success();
     }
-}
-
-Status writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Status::fromErrno("cannot write the configuration");
-        data += n;
-        size -= size_t(n);
-    }
-    return Status::success();
 }
 
 }  // namespace
@@ -144,16 +134,11 @@ Status saveConfig(const std::string& path, const AgentConfig& config) {
     if (slash != std::string::npos && slash > 0) {
         if (Status made = makeFolders(path.substr(0, slash)); !made.ok()) return made;
     }
-    std::string temporary = path + ".XXXXXX";
-    UniqueFd file(mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file) return Status::fromErrno("cannot create " + temporary);
+    ReplacementFile file;
+    if (Status opened = file.open(path, 0600); !opened.ok()) return opened;
     const ConfigBytes bytes = encodeConfig(config);
-    Status written = writeAll(file.get(), bytes.data(), bytes.size());
-    if (written.ok() && fsync(file.get()) != 0) written = Status::fromErrno("cannot flush " + temporary);
-    file.reset();
-    if (written.ok() && rename(temporary.c_str(), path.c_str()) != 0) written = Status::fromErrno("cannot replace " + path);
-    if (!written.ok()) unlink(temporary.c_str());
-    return written;
+    if (Status written = file.write(bytes.data(), bytes.size()); !written.ok()) return written;
+    return file.commit();
 }
 
 }  // namespace qv

@@ -2,15 +2,13 @@
 #include "editor/document_file.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/document_loading.h"
 #include "editor/record_io.h"
+#include "platform/replacement_file.h"
 
 namespace qv {
 
@@ -41,38 +39,6 @@ LoadResult resultOf(ReadResult read) {
     case ReadResult::Record: break;
     }
     return LoadResult::Failure;
-}
-
-// The permission bits a newly created file gets from this process's umask.
-mode_t newFileMode() {
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
-        }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-
-// The file a save replaces: the target of a symbolic link, so the link stays a link.
-std::string saveTarget(const std::string& name) {
-    char resolved[PATH_MAX];
-    if (::realpath(name.c_str(), resolved) != nullptr) return resolved;
-    return name;
-}
-
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 SaveReport saveFailure(SaveResult result, Status status) {
@@ -208,22 +174,11 @@ SaveReport saveFile(Document& document, const ProgressHook& onProgress) {
         report.line = line;
         return report;
     }
-    const std::string target = saveTarget(document.fileName);
-    struct stat original {};
-    const bool exists = ::stat(target.c_str(), &original) == 0;
-    if (exists && !S_ISREG(original.st_mode))
-        return saveFailure(SaveResult::CannotOpen, Status::failure(EINVAL, target + " is not a regular file"));
-    const std::string directory = directoryOf(target);
-    std::string temporary = directory + "/." + baseNameOf(target) + ".qvsave-XXXXXX";
-    UniqueFd out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!out) return saveFailure(SaveResult::CannotOpen, Status::fromErrno("cannot create a file in " + directory));
-
-    auto abandon = [&](Status status) {
-        out.reset();
-        ::unlink(temporary.c_str());
-        return saveFailure(SaveResult::WriteFailed, std::move(status));
-    };
-    ByteSink sink(out.get());
+    ReplacementFile out;
+    if (Status opened = out.open(document.fileName, umaskedFileMode()); !opened.ok())
+        return saveFailure(SaveResult::CannotOpen, std::move(opened));
+    const std::string& target = out.target();
+    ByteSink sink(out.fd());
     sink.setProgress(onProgress);
     const bool ebcdic = document.has(DocFlags::Ebcdic);
     const bool written = document.lines.forEach([&](const Line& line) {
@@ -231,25 +186,9 @@ SaveReport saveFile(Document& document, const ProgressHook& onProgress) {
     });
     if (!written || !sink.flush()) {
         errno = sink.error();
-        return abandon(Status::fromErrno("cannot write " + target));
-    }
-    if (::fchmod(out.get(), exists ? (original.st_mode & 07777) : newFileMode()) != 0)
-        return abandon(Status::fromErrno("cannot set the permissions of " + target));
-    if (exists && ::fchown(out.get(), original.st_uid, original.st_gid) != 0) {
-        // Only the owner's own files can be given away; the saved file then belongs to the saver.
-    }
-    if (::fsync(out.get()) != 0) return abandon(Status::fromErrno("cannot write " + target));
-    if (::close(out.release()) != 0) {
-        ::unlink(temporary.c_str());
         return saveFailure(SaveResult::WriteFailed, Status::fromErrno("cannot write " + target));
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const Status status = Status::fromErrno("cannot replace " + target);
-        ::unlink(temporary.c_str());
-        return saveFailure(SaveResult::WriteFailed, status);
-    }
-    UniqueFd directoryFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directoryFd) ::fsync(directoryFd.get());
+    if (Status committed = out.commit(); !committed.ok()) return saveFailure(SaveResult::WriteFailed, std::move(committed));
     document.handle.reset(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
     document.flags &= uint8_t(~DocFlags::NotFound);
     return SaveReport{};
