@@ -269,6 +269,10 @@ struct DialogBuilder {
         if (controlKind(widget) == ControlKind::ComboBox) {
             rect.setHeight(std::min(rect.height(), widget->sizeHint().height()));
         }
+        // A menu bar lower than its items would fold them all into its overflow button.
+        if (controlKind(widget) == ControlKind::Menu) {
+            rect.setHeight(std::max(rect.height(), widget->sizeHint().height()));
+        }
         widget->setGeometry(rect);
         widget->setFocusPolicy(focusPolicyOf(controlKind(widget), item.style));
         if (item.style & WS_DISABLED) widget->setEnabled(false);

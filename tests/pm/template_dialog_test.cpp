@@ -93,12 +93,18 @@ TEST(TemplateDialog, CreatesEveryControlKindInPlace) {
     const int height = dialog->height();
     const Placed placed[] = {{10, 10, 10, 40, 14},  {11, 60, 10, 60, 12},  {12, 10, 30, 80, 40},
                              {13, 100, 30, 40, 40}, {14, 145, 30, 40, 40}, {16, 80, 80, 50, 10},
-                             {17, 80, 95, 50, 10},  {19, 140, 80, 40, 8},  {50, 0, 140, 200, 10}};
+                             {17, 80, 95, 50, 10},  {19, 140, 80, 40, 8}};
     for (const Placed& p : placed) {
         QWidget* control = dialog->control(p.id);
         ASSERT_NE(control, nullptr) << p.id;
         EXPECT_EQ(control->geometry(), pixelRect(scale, p.x, p.y, p.cx, p.cy, height)) << p.id;
     }
+    // The menu bar runs across the top; it is made tall enough to show its items.
+    QWidget* menu = dialog->control(50);
+    const QRect menuRect = pixelRect(scale, 0, 140, 200, 10, height);
+    EXPECT_EQ(menu->geometry().topLeft(), menuRect.topLeft());
+    EXPECT_EQ(menu->width(), menuRect.width());
+    EXPECT_GE(menu->height(), menuRect.height());
     // The drop-down list's rectangle includes the dropped list: the box sits at its top.
     QWidget* combo = dialog->control(15);
     const QRect comboRect = pixelRect(scale, 10, 80, 60, 50, height);
@@ -202,6 +208,8 @@ TEST(TemplateDialog, MenuBarKeepsCommandIds) {
     EXPECT_EQ(sub[0]->data().toInt(), 4);
     EXPECT_EQ(sub[1]->text(), "Sub&&2");
     EXPECT_EQ(sub[1]->data().toInt(), 5);
+
+    EXPECT_GE(bar->height(), bar->sizeHint().height()) << "a lower bar folds its items into the overflow button";
 
     QSignalSpy commands(dialog.get(), &TemplateDialog::menuCommand);
     top[1]->trigger();
