@@ -1,10 +1,11 @@
 // The window's display settings (rows, columns, the three switches, text or hex view,
-// mode, colours, tab width, auto-indent, translation) and the repaint flags that say
+// mode, scroll amount, colours, tab width, auto-indent, translation) and the repaint flags that say
 // which areas of the window the next paint must redraw. Plain records, no Qt.
 #pragma once
 #include <cstdint>
 
 #include "editor/code_page.h"
+#include "editor/input_focus.h"
 
 namespace qv {
 
@@ -14,10 +15,6 @@ inline constexpr int DEFAULT_TAB_WIDTH = 4;
 inline constexpr int LINE_NUMBER_CELLS = 8;
 inline constexpr int RULER_ROWS = 3;
 
-// Modes of the window: plain, line-command mode (command line and prefix area) and
-// insert-indicator mode (command line).
-enum class WindowMode : uint8_t { Plain = 0, LineCommand = 1, InsertIndicator = 2 };
-
 struct DisplaySettings {
     int rows = DEFAULT_ROWS;
     int columns = DEFAULT_COLUMNS;
@@ -26,6 +23,7 @@ struct DisplaySettings {
     bool lineLengths = false;
     bool hexView = false;
     WindowMode mode = WindowMode::Plain;
+    ScrollAmount scrollAmount = ScrollAmount::Page;
     uint32_t foreground = 0x000000;  // RGB
     uint32_t background = 0xFFFFFF;
     uint32_t fill = 0xFFFFFF;
@@ -36,7 +34,7 @@ struct DisplaySettings {
 
 // Lines shown: rows in the text view, rows / 2 in the hex view (two rows per line).
 inline int pageOf(const DisplaySettings& settings) { return settings.hexView ? settings.rows / 2 : settings.rows; }
-inline bool showsCommandLine(const DisplaySettings& settings) { return settings.mode != WindowMode::Plain; }
+inline bool showsCommandLine(const DisplaySettings& settings) { return offersCommandLine(settings.mode); }
 
 // Repaint flags: which parts the next paint redraws.
 enum RepaintFlag : uint8_t {

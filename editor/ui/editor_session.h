@@ -1,11 +1,15 @@
 // Everything one qvedit process edits with: the current document, the cursor and window
-// position, the edit buffer, the cursor's modes and the display settings. The window
-// owns one; the view, the file commands and the progress windows work on it.
+// position, the edit buffer, the cursor's modes, the display settings, and the state of
+// the prefix area and the command line. The window owns one; the view, the file commands
+// and the progress windows work on it.
 #pragma once
 #include <memory>
 
+#include "editor/command_entry.h"
 #include "editor/document.h"
 #include "editor/edit_buffer.h"
+#include "editor/input_focus.h"
+#include "editor/prefix_area.h"
 #include "editor/ui/display_settings.h"
 
 namespace qv {
@@ -23,6 +27,11 @@ struct EditorSession {
     EditBuffer buffer;
     CursorModes cursor;
     DisplaySettings display;
+    FocusArea focus = FocusArea::Text;  // the area that takes the keyboard
+    PrefixCursor prefix;
+    PendingLineCommands lineCommands;
+    CommandEntry command;
+    CommandHistory history;
     // True while a loader thread fills the document: nothing may read or change it.
     bool loading = false;
 

@@ -29,7 +29,6 @@ namespace {
 constexpr int REFUSED_HZ = 60;
 constexpr int REFUSED_MS = 100;
 constexpr int CURSOR_BAR_WIDTH = 2;
-constexpr size_t COMMAND_TEXT_LIMIT = 249;
 
 void refuse() { tone(REFUSED_HZ, REFUSED_MS); }
 
@@ -186,6 +185,10 @@ void EditorView::showNewDocument() {
     session_.view.leftColumn = 1;
     clearSelection(session_.view);
     session_.cursor = CursorModes{session_.cursor.insertMode, false, 1, HexEntry{}};
+    // Line commands typed for the former document do not apply to this one.
+    session_.focus = FocusArea::Text;
+    session_.prefix = PrefixCursor{};
+    session_.lineCommands = PendingLineCommands{};
     if (session_.ready()) scrollTop(document(), 1 - long(document().topLine), uint32_t(pageOf(session_.display)));
     markForRepaint(REPAINT_ALL);
     placeTextCursor();
@@ -195,10 +198,38 @@ void EditorView::setHexView(bool hex) {
     if (session_.display.hexView == hex) return;
     session_.display.hexView = hex;
     markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
-    placeTextCursor();
+    placeFocusCursor();
 }
 
-// ---- Text cursor ----
+void EditorView::setWindowMode(WindowMode mode) {
+    DisplaySettings& display = session_.display;
+    if (display.mode == mode) return;
+    display.mode = mode;
+    session_.focus = availableFocus(session_.focus, mode, display.lineNumbers);
+    markForRepaint(REPAINT_LAYOUT);
+    placeFocusCursor();
+}
+
+// ---- Cursors ----
+
+void EditorView::placeFocusCursor() {
+    switch (session_.focus) {
+    case FocusArea::Text: placeTextCursor(); return;
+    case FocusArea::Prefix: placePrefixCursor(); return;
+    case FocusArea::CommandLine: placeCommandCursor(); return;
+    }
+}
+
+// Scrolls the page so that `line` is on it; returns the areas to repaint.
+uint8_t EditorView::bringLineIntoPage(long line) {
+    Document& doc = document();
+    const long page = pageOf(session_.display);
+    const long top = long(doc.topLine);
+    if (line < top) scrollTop(doc, line - top, uint32_t(page));
+    else if (line >= top + page) scrollTop(doc, line - page + 1 - top, uint32_t(page));
+    else return 0;
+    return REPAINT_TEXT | REPAINT_LINE_NUMBERS;
+}
 
 void EditorView::placeTextCursor() {
     if (!session_.ready()) {
@@ -222,36 +253,90 @@ void EditorView::placeTextCursor() {
         view.leftColumn = view.cursorColumn - columns + 1;
         repaint |= REPAINT_TEXT | REPAINT_RULER;
     }
-    const long page = pageOf(session_.display);
-    const long top = long(doc.topLine);
-    if (view.cursorLine < top) {
-        scrollTop(doc, view.cursorLine - top, uint32_t(page));
-        repaint |= REPAINT_TEXT | REPAINT_LINE_NUMBERS;
-    } else if (view.cursorLine >= top + page) {
-        scrollTop(doc, view.cursorLine - page + 1 - top, uint32_t(page));
-        repaint |= REPAINT_TEXT | REPAINT_LINE_NUMBERS;
-    }
+    repaint |= bringLineIntoPage(view.cursorLine);
     if (repaint != 0) markForRepaint(repaint);
     updateCursorMark();
     loadEditBuffer(session_.buffer, doc, uint32_t(view.cursorLine));
     cursor.hex = HexEntry{};
 }
 
-void EditorView::updateCursorMark() {
-    const ViewState& view = session_.view;
-    const long top = long(session_.document->topLine);
-    const bool visible = session_.ready() && hasFocus() && view.cursorLine >= top &&
-                         view.cursorLine < top + pageOf(session_.display) && view.cursorColumn >= view.leftColumn &&
-                         view.cursorColumn < view.leftColumn + session_.display.columns;
-    if (!visible) {
+void EditorView::placePrefixCursor() {
+    if (!session_.ready()) {
         cursorMark_->hide();
         return;
     }
+    PrefixCursor& prefix = session_.prefix;
+    prefix.line = std::clamp<long>(prefix.line, 1, long(document().lineCount()));
+    prefix.column = std::clamp(prefix.column, 1, PREFIX_COLUMNS);
+    if (const uint8_t repaint = bringLineIntoPage(prefix.line); repaint != 0) markForRepaint(repaint);
+    registerPrefixLine(session_.lineCommands, prefix.line);
+    updateCursorMark();
+}
+
+void EditorView::placeCommandCursor() {
+    if (keepCommandColumnInView(session_.command, commandTextCells())) markForRepaint(REPAINT_COMMAND_LINE);
+    updateCursorMark();
+}
+
+void EditorView::updateCursorMark() {
+    QRect cell;
+    if (session_.ready() && hasFocus()) {
+        switch (session_.focus) {
+        case FocusArea::Text: cell = textCursorCell(); break;
+        case FocusArea::Prefix: cell = prefixCellArea(); break;
+        case FocusArea::CommandLine: cell = commandCellArea(); break;
+        }
+    }
+    if (cell.isEmpty()) {
+        cursorMark_->hide();
+        return;
+    }
+    if (cursorMark_->geometry() != cell) cursorMark_->setGeometry(cell);
+    cursorMark_->show();
+}
+
+// The text cursor's cell (a bar in insert mode, past the end or on an empty line);
+// empty when it lies outside the page.
+QRect EditorView::textCursorCell() const {
+    const ViewState& view = session_.view;
+    const long top = long(session_.document->topLine);
+    if (view.cursorLine < top || view.cursorLine >= top + pageOf(session_.display) ||
+        view.cursorColumn < view.leftColumn || view.cursorColumn >= view.leftColumn + session_.display.columns)
+        return QRect();
     QRect cell = cellArea(view.cursorLine, view.cursorColumn);
     const bool bar = session_.cursor.insertMode || session_.cursor.pastEnd || cursorLineLength() == 0;
     if (bar) cell.setWidth(CURSOR_BAR_WIDTH);
-    if (cursorMark_->geometry() != cell) cursorMark_->setGeometry(cell);
-    cursorMark_->show();
+    return cell;
+}
+
+// The prefix cursor's cell, one row high over the first row of its line's number;
+// empty when its line lies outside the page.
+QRect EditorView::prefixCellArea() const {
+    const long top = long(session_.document->topLine);
+    const long line = session_.prefix.line;
+    if (!session_.display.lineNumbers || line < top || line >= top + pageOf(session_.display)) return QRect();
+    const int cw = layout_.cell.width;
+    return QRect(layout_.lineNumbers.x + cw / 2 + (session_.prefix.column - 1) * cw,
+                 layout_.lineNumbers.y + int(line - top) * rowsPerLine() * layout_.cell.height, cw,
+                 layout_.cell.height);
+}
+
+// The command-line cursor's cell after the prompt: a bar in insert mode or after the text.
+QRect EditorView::commandCellArea() const {
+    if (!showsCommandLine(session_.display)) return QRect();
+    const CommandEntry& entry = session_.command;
+    const long cell = long(commandPrompt(session_.display.mode).size()) + entry.column - 1 - entry.offset;
+    const int cw = layout_.cell.width;
+    const bool bar = session_.cursor.insertMode || entry.column > long(entry.text.size());
+    return QRect(layout_.commandLine.x + int(cell) * cw, layout_.commandLine.y, bar ? CURSOR_BAR_WIDTH : cw,
+                 layout_.cell.height);
+}
+
+// Cells of the command text shown between the prompt and the indicator field.
+long EditorView::commandTextCells() const {
+    const WindowMode mode = session_.display.mode;
+    const long prompt = long(commandPrompt(mode).size());
+    return std::max(long(session_.display.columns) - prompt - indicatorCells(mode) - 1, 1L);
 }
 
 QRect EditorView::textCursorArea() const { return cursorMark_->isVisible() ? cursorMark_->geometry() : QRect(); }
@@ -398,9 +483,20 @@ void EditorView::paintLineNumbers(QPainter& painter) {
     const long top = long(session_.document->topLine);
     const long lines = session_.ready() ? long(session_.document->lineCount()) : 0;
     const int ascent = QFontMetrics(font_).ascent();
+    const bool showsLineCommands = session_.display.mode == WindowMode::LineCommand;
+    const int x = area.x() + layout_.cell.width / 2;
     for (long i = 0; i < pageOf(session_.display) && top + i <= lines; ++i) {
         const int y = area.y() + int(i) * rowsPerLine() * layout_.cell.height;
-        painter.drawText(area.x() + layout_.cell.width / 2, y + ascent, QString::asprintf("%07ld", top + i));
+        const std::string* pending = showsLineCommands ? pendingTextOf(session_.lineCommands, top + i) : nullptr;
+        if (pending == nullptr) {
+            painter.drawText(x, y + ascent, QString::asprintf("%07ld", top + i));
+            continue;
+        }
+        // A typed line command stands over the line's number, white on black.
+        painter.fillRect(QRect(x, y, PREFIX_COLUMNS * layout_.cell.width, layout_.cell.height), Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawText(x, y + ascent, glyphsOf(*pending));
+        painter.setPen(Qt::black);
     }
     painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
 }
@@ -421,14 +517,14 @@ void EditorView::paintCommandLine(QPainter& painter) {
     const QRect area = areaOf(layout_.commandLine);
     painter.fillRect(area, Qt::black);
     painter.setPen(Qt::white);
-    const bool lineCommands = session_.display.mode == WindowMode::LineCommand;
-    const QString prompt = lineCommands ? QStringLiteral("===>") : QStringLiteral(":");
-    const QString text = prompt + QString::fromLatin1(commandText_.substr(size_t(commandOffset_)));
+    const WindowMode mode = session_.display.mode;
+    const CommandEntry& entry = session_.command;
+    const std::string shown =
+        entry.text.substr(std::min(size_t(entry.offset), entry.text.size()), size_t(commandTextCells()));
     const int ascent = QFontMetrics(font_).ascent();
-    painter.drawText(area.x(), area.y() + ascent, text);
-    const QString indicator = lineCommands                    ? QStringLiteral("PAGE ")
-                              : session_.cursor.insertMode ? QStringLiteral("INSERT ")
-                                                             : QString();
+    painter.drawText(area.x(), area.y() + ascent, QString::fromStdString(commandPrompt(mode)) + glyphsOf(shown));
+    const QString indicator = QString::fromStdString(
+        commandIndicator(mode, session_.display.scrollAmount, session_.cursor.insertMode));
     if (indicator.isEmpty()) return;
     const int width = int(indicator.size()) * layout_.cell.width;
     const QRect field(area.right() - width - layout_.cell.width / 2, area.y(), width, area.height() - 1);
@@ -444,8 +540,19 @@ bool EditorView::focusNextPrevChild(bool) { return false; }  // Tab and Back-tab
 
 void EditorView::keyPressEvent(QKeyEvent* event) {
     if (!session_.ready()) return;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool shift = modifiers & Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Escape) {
+        escapeKey();
+        return;
+    }
+    if (session_.focus == FocusArea::Prefix) {
+        prefixKey(event);
+        return;
+    }
+    if (session_.focus == FocusArea::CommandLine) {
+        commandKey(event);
+        return;
+    }
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Left: moveCursor(shift, &EditorView::moveLeft); return;
     case Qt::Key_Right: moveCursor(shift, &EditorView::moveRight); return;
@@ -462,17 +569,18 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backspace: backspaceKey(); return;
     case Qt::Key_Delete: deleteKey(); return;
     case Qt::Key_Insert: swapInsertMode(); return;
-    case Qt::Key_Escape: return;  // nothing in plain mode; the other modes' areas come with line commands
     case Qt::Key_ScrollLock: showCurrentData(); return;
-    default: break;
+    default: typeKeyText(event, &EditorView::typeCharacter); return;
     }
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+}
+
+void EditorView::typeKeyText(QKeyEvent* event, void (EditorView::*type)(char32_t)) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const QString text = event->text();
-    for (const char32_t character : text.toUcs4())
-        if (character >= 0x20 && character != 0x7F) typeCharacter(character);
+    for (const char32_t character : event->text().toUcs4())
+        if (character >= 0x20 && character != 0x7F) (this->*type)(character);
 }
 
 void EditorView::moveCursor(bool extend, bool (EditorView::*move)()) {
@@ -684,7 +792,7 @@ void EditorView::swapInsertMode() {
     }
     session_.cursor.insertMode = !session_.cursor.insertMode;
     if (session_.display.mode == WindowMode::InsertIndicator) markForRepaint(REPAINT_COMMAND_LINE);
-    placeTextCursor();
+    placeFocusCursor();
     emit stateChanged();
 }
 
@@ -693,6 +801,122 @@ void EditorView::showCurrentData() {
                                            session_.view.cursorLine, session_.view.cursorColumn,
                                            long(session_.document->topLine), session_.view.leftColumn);
     showMessageBox(text, QStringLiteral("CurrData:"), MB_OK | MB_MOVEABLE, this);
+}
+
+// ---- Esc, the prefix area and the command line ----
+
+void EditorView::escapeKey() {
+    const DisplaySettings& display = session_.display;
+    const EscapeStep step = escapeFrom(session_.focus, display.mode, display.lineNumbers, session_.cursor.insertMode);
+    if (step.leaveInsertMode) {
+        swapInsertMode();
+        return;
+    }
+    if (step.focus == session_.focus) return;
+    if (step.focus == FocusArea::Prefix) session_.prefix = PrefixCursor{session_.view.cursorLine, 1};
+    if (step.focus == FocusArea::CommandLine) commandEnd(session_.command);
+    enterFocusArea(step.focus);
+}
+
+void EditorView::enterFocusArea(FocusArea area) {
+    session_.focus = area;
+    session_.cursor.hex = HexEntry{};
+    placeFocusCursor();
+}
+
+void EditorView::prefixKey(QKeyEvent* event) {
+    PrefixCursor& prefix = session_.prefix;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (!prefixLeft(prefix)) refuse();
+        updateCursorMark();
+        return;
+    case Qt::Key_Right:
+        if (!prefixRight(prefix)) refuse();
+        updateCursorMark();
+        return;
+    case Qt::Key_Up:
+        if (!prefixUp(prefix)) refuse();
+        placePrefixCursor();
+        return;
+    case Qt::Key_Down:
+        if (!prefixDown(prefix, long(document().lineCount()))) refuse();
+        placePrefixCursor();
+        return;
+    default: typeKeyText(event, &EditorView::typeIntoPrefixArea); return;
+    }
+}
+
+void EditorView::typeIntoPrefixArea(char32_t character) {
+    const int pcByte = pcByteOf(character);
+    if (pcByte < 0 || !typeIntoPrefix(session_.lineCommands, session_.prefix, char(pcByte))) {
+        refuse();  // no such character, or ten line commands are pending already
+        return;
+    }
+    markForRepaint(REPAINT_LINE_NUMBERS);
+    updateCursorMark();
+}
+
+void EditorView::commandKey(QKeyEvent* event) {
+    CommandEntry& entry = session_.command;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (!commandLeft(entry)) refuse();
+        placeCommandCursor();
+        return;
+    case Qt::Key_Right:
+        if (!commandRight(entry)) refuse();
+        placeCommandCursor();
+        return;
+    case Qt::Key_Home:
+        commandHome(entry);
+        placeCommandCursor();
+        return;
+    case Qt::Key_End:
+        commandEnd(entry);
+        placeCommandCursor();
+        return;
+    case Qt::Key_Up: recallCommand(true); return;
+    case Qt::Key_Down: recallCommand(false); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: enterCommand(); return;
+    case Qt::Key_Backspace: commandChanged(commandBackspace(entry)); return;
+    case Qt::Key_Delete: commandChanged(commandDelete(entry)); return;
+    case Qt::Key_Insert: swapInsertMode(); return;
+    default: typeKeyText(event, &EditorView::typeIntoCommandLine); return;
+    }
+}
+
+void EditorView::typeIntoCommandLine(char32_t character) {
+    const int pcByte = pcByteOf(character);
+    commandChanged(pcByte >= 0 && typeIntoCommand(session_.command, uint8_t(pcByte), session_.cursor.insertMode));
+}
+
+// Typing and deleting redraw the command line only; a refused key beeps.
+void EditorView::commandChanged(bool changed) {
+    if (changed) markForRepaint(REPAINT_COMMAND_LINE);
+    else refuse();
+    placeCommandCursor();
+}
+
+void EditorView::recallCommand(bool previous) {
+    const std::string* text = previous ? recallPrevious(session_.history) : recallNext(session_.history);
+    if (text == nullptr) {
+        refuse();
+        return;
+    }
+    setCommandText(session_.command, *text);
+    markForRepaint(REPAINT_COMMAND_LINE);
+    placeCommandCursor();
+}
+
+void EditorView::enterCommand() {
+    // The text is kept for recall; running it (the "Command Unknown:" report) is not
+    // part of this window yet.
+    rememberCommand(session_.history, session_.command.text);
+    setCommandText(session_.command, std::string());
+    markForRepaint(REPAINT_COMMAND_LINE);
+    placeCommandCursor();
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The editor window's client area: a grid of character cells in a fixed-pitch font that
 // shows the session's document (text or hex view, line numbers, column ruler, command
-// line), the text cursor and the two scroll bars, and takes the keyboard. It reads and
+// line), the cursor of the input area that has the focus (text area, prefix area or
+// command line) and the two scroll bars, and takes the keyboard. It reads and
 // changes the session only; file commands and menus belong to the window around it.
 #pragma once
 #include <QFont>
@@ -45,10 +46,20 @@ public:
     void showNewDocument();
     // Text or hex view.
     void setHexView(bool hex);
+    // Switches the mode: the window is laid out again, and an input area the new mode
+    // does not offer gives the keyboard back to the text area.
+    void setWindowMode(WindowMode mode);
+    // Places the cursor of the input area that has the focus.
+    void placeFocusCursor();
+    // The prefix cursor: scrolls its line into the page and gives the line an entry in
+    // the pending line commands.
+    void placePrefixCursor();
+    // The command-line cursor: moves the text's offset to keep it inside the row.
+    void placeCommandCursor();
 
     const GridLayout& gridLayout() const { return layout_; }
     QSize sizeHint() const override;
-    // Where the text cursor is drawn (view coordinates); empty while hidden.
+    // Where the cursor of the focus area is drawn (view coordinates); empty while hidden.
     QRect textCursorArea() const;
     const QFont& cellFont() const { return font_; }
 
@@ -72,6 +83,11 @@ private:
     QRect areaOf(const PixelRect& rect) const;
     QRect cellArea(long line, long column) const;
     void relayout();
+    uint8_t bringLineIntoPage(long line);
+    QRect textCursorCell() const;
+    QRect prefixCellArea() const;
+    QRect commandCellArea() const;
+    long commandTextCells() const;
     void syncScrollBars();
     void updateCursorMark();
 
@@ -96,6 +112,9 @@ private:
     bool pageUp();
     bool pageDown();
     void returnToPreferredColumn();
+    // Passes the key's printable characters to `type` one by one; keys with Ctrl, Alt or
+    // Meta go on to the window instead.
+    void typeKeyText(QKeyEvent* event, void (EditorView::*type)(char32_t));
     void typeCharacter(char32_t character);
     void typeHexDigit(char32_t character);
     void markCellForRepaint(long line, long column);
@@ -108,6 +127,17 @@ private:
     void showCurrentData();
     void finishLineEdit(LineEdit result, uint8_t repaint);
 
+    // Esc, and the keys of the prefix area and the command line.
+    void escapeKey();
+    void enterFocusArea(FocusArea area);
+    void prefixKey(QKeyEvent* event);
+    void commandKey(QKeyEvent* event);
+    void typeIntoPrefixArea(char32_t character);
+    void typeIntoCommandLine(char32_t character);
+    void commandChanged(bool changed);
+    void recallCommand(bool previous);
+    void enterCommand();
+
     EditorSession& session_;
     QFont font_;
     GridLayout layout_;
@@ -116,8 +146,6 @@ private:
     TextCursorMark* cursorMark_;
     std::vector<RepaintRequest> repaintLog_;
     uint8_t pendingRepaint_ = REPAINT_ALL;
-    std::string commandText_;     // the command line's text (modes 1 and 2)
-    long commandOffset_ = 0;      // first shown character of the command text
 };
 
 }  // namespace qv

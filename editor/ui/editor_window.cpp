@@ -135,6 +135,17 @@ void EditorWindow::setTranslation(Translation translation) {
     view_->markForRepaint(REPAINT_TEXT);
 }
 
+void EditorWindow::runCommand(int id) {
+    const auto toggleMode = [this](WindowMode mode) {
+        view_->setWindowMode(session_.display.mode == mode ? WindowMode::Plain : mode);
+    };
+    switch (id) {
+    case CMD_LINE_COMMAND_MODE: toggleMode(WindowMode::LineCommand); return;
+    case CMD_INSERT_INDICATOR_MODE: toggleMode(WindowMode::InsertIndicator); return;
+    default: return;
+    }
+}
+
 void EditorWindow::closeEvent(QCloseEvent* event) {
     if (!exitConfirmed_ && !files_.confirmExit()) {
         event->ignore();

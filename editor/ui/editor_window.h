@@ -18,6 +18,10 @@ namespace qv {
 
 class EditorView;
 
+// Ids of the window's commands that no menu item carries.
+inline constexpr int CMD_LINE_COMMAND_MODE = 136;
+inline constexpr int CMD_INSERT_INDICATOR_MODE = 137;
+
 class EditorWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -31,6 +35,9 @@ public:
     // Menu items, for the keyboard and for tests.
     QAction* textViewAction() const { return textView_; }
     QAction* hexViewAction() const { return hexView_; }
+    // Runs a command by its id: 136 and 137 switch line-command mode and insert-indicator
+    // mode on, or back to plain mode when that mode is already on. Other ids do nothing.
+    void runCommand(int id);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -127,7 +127,7 @@ void FileCommands::importFile(bool replace) {
     onDocumentChanged_();
     if (replace) view_.showNewDocument();
     view_.markForRepaint(REPAINT_ALL);
-    view_.placeTextCursor();
+    view_.placeFocusCursor();
 }
 
 bool FileCommands::save(bool checkFixedAbsolute) {
