@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "regina_environment.h"
 #include "test_dirs.h"
 
 namespace qvrexx_test {
@@ -41,19 +42,6 @@ bool waitForFile(const std::string& path, int timeoutMs) {
     return true;
 }
 
-// The interpreter's environment: the package is found on the library path, and a
-// sanitized package needs the sanitizer runtimes preloaded into regina.
-std::map<std::string, std::string> reginaEnvironment() {
-    std::map<std::string, std::string> env{{"LD_LIBRARY_PATH", qvtest::binDir()}};
-    const std::string preload = QV_REXX_PRELOAD;
-    if (!preload.empty()) {
-        env["LD_PRELOAD"] = preload;
-        env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
-        env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
-    }
-    return env;
-}
-
 }  // namespace
 
 Scenario makeScenario(std::string script, std::string transport, std::string handoff) {
@@ -83,11 +71,11 @@ Outcome runScenario(const Scenario& scenario) {
     }
 
     const std::string script = scenario.script.front() == '/' ? scenario.script : std::string(QV_REXX_SCRIPTS) + "/" + scenario.script;
-    std::vector<std::string> command{QV_REGINA, script};
+    std::vector<std::string> command{qvtest::reginaProgram(), script};
     if (scenario.transport == "tcp") command.push_back(readFile(readyPath));
     command.insert(command.end(), scenario.arguments.begin(), scenario.arguments.end());
     qvtest::ChildProcess regina;
-    if (!regina.start(command, reginaEnvironment(), dir)) return outcome;
+    if (!regina.start(command, qvtest::reginaEnvironment(), dir)) return outcome;
     outcome.exitStatus = regina.wait(SCRIPT_WAIT_MS);
     outcome.finished = outcome.exitStatus != -1;
     if (!outcome.finished) regina.stop(SIGKILL);

@@ -5,9 +5,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+
+#include "test_dirs.h"
 
 namespace qvtest {
 
@@ -41,11 +44,13 @@ bool DesktopSession::start(int width, int height) {
     close(fds[0]);
     if (number.empty()) return false;
     display_ = ":" + number;
+    leakSuppressions_ = makeScratchDir("lsan") + "/suppressions";
+    std::ofstream(leakSuppressions_) << "leak:libdbus\n";
     return true;
 }
 
 std::map<std::string, std::string> DesktopSession::environment() const {
-    return {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}};
+    return {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"LSAN_OPTIONS", "suppressions=" + leakSuppressions_}};
 }
 
 int DesktopSession::xdotool(const std::vector<std::string>& args, std::string* output) const {
@@ -74,6 +79,16 @@ bool DesktopSession::key(const std::string& window, const std::string& keys) con
 bool DesktopSession::type(const std::string& window, const std::string& text) const {
     xdotool({"windowactivate", "--sync", window});
     return xdotool({"type", "--window", window, "--delay", "20", text}) == 0;
+}
+
+bool DesktopSession::press(const std::string& window, const std::string& keys) const {
+    xdotool({"windowfocus", "--sync", window});
+    return xdotool({"key", "--clearmodifiers", keys}) == 0;
+}
+
+bool DesktopSession::typeFocused(const std::string& window, const std::string& text) const {
+    xdotool({"windowfocus", "--sync", window});
+    return xdotool({"type", "--delay", "20", text}) == 0;
 }
 
 bool DesktopSession::click(const std::string& window, int x, int y) const {

@@ -20,7 +20,9 @@ public:
     bool start(int width = 1024, int height = 768);
     // ":<n>", for the DISPLAY variable of the programs under test.
     const std::string& display() const { return display_; }
-    // The environment entries the programs under test need (DISPLAY, QT_QPA_PLATFORM=xcb).
+    // The environment entries the programs under test need (DISPLAY, QT_QPA_PLATFORM=xcb,
+    // and LSAN_OPTIONS naming suppressions for the buffer the desktop bus library keeps
+    // to the end of a process on a real display, which is no leak of the program's).
     std::map<std::string, std::string> environment() const;
 
     // Waits up to `timeoutMs` for a visible window whose name matches the regular
@@ -32,6 +34,12 @@ public:
     bool key(const std::string& window, const std::string& keys) const;
     // Activates the window and types the text.
     bool type(const std::string& window, const std::string& text) const;
+    // Focuses the window and presses the keys through the X test extension, as a
+    // keyboard gives them to the focused window (events sent to a window directly can
+    // reach Qt twice for one press).
+    bool press(const std::string& window, const std::string& keys) const;
+    // Focuses the window and types the text through the X test extension.
+    bool typeFocused(const std::string& window, const std::string& text) const;
     // Clicks mouse button 1 at window-relative (x, y).
     bool click(const std::string& window, int x, int y) const;
     // Saves the whole screen as a PNG file.
@@ -40,6 +48,7 @@ public:
 private:
     ChildProcess server_;
     std::string display_;
+    std::string leakSuppressions_;
 };
 
 }  // namespace qvtest

@@ -1,0 +1,13 @@
+# A REXX dialog application under regina end to end: the real qvagent and qvconn on a
+# private X display, xdotool as the user, over the named pipe and over TCP/IP; the
+# dialog's screenshots are kept under <build>/artifacts.
+if(TARGET qvagent AND TARGET qvconn AND TARGET qvrexx)
+  qv_add_gtest(qvrexx_system_tests
+    SOURCES rexx_desktop_test.cpp
+    LIBS qv_test_regina qv_agent_core qv_platform
+    TIMEOUT 120)
+  target_compile_definitions(qvrexx_system_tests PRIVATE
+    QV_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts"
+    QV_SYSTEM_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/rexx_scripts")
+  add_dependencies(qvrexx_system_tests qvagent qvconn qvrexx)
+endif()
