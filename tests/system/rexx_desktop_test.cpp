@@ -1,6 +1,7 @@
 // A REXX dialog application end to end on a private X display: the real qvagent starts
 // the real qvconn for a regina program, and xdotool, acting as the user, types into the
-// entry field, selects list items, answers two message boxes and presses the buttons;
+// entry field, selects list items, answers two message boxes, checks a check box and
+// presses the buttons;
 // the program's output must show each statement WinEvent returned and the RES. values
 // it saw. Once over the named pipe, once over TCP/IP.
 #include <gtest/gtest.h>
@@ -127,9 +128,9 @@ public:
     qvtest::ChildProcess process;
 };
 
-// The resource numbers the program printed: dialog, field, list, Press, Quit.
+// The resource numbers the program printed: dialog, field, list, check box, Press, Quit.
 struct DialogIds {
-    std::string dialog, field, list, press, quit;
+    std::string dialog, field, list, check, press, quit;
 };
 
 class RexxDesktop : public testing::Test {
@@ -143,7 +144,8 @@ protected:
     // display and waits until the service listens.
     void startAgent(const qv::AgentConfig& config, const std::function<bool()>& listening) {
         ASSERT_TRUE(qv::saveConfig(qv::configFilePath(), config).ok());
-        ASSERT_TRUE(agent.start({qvtest::binDir() + "/qvagent"}, desktop.environment()));
+        // Its folder is a scratch one: whatever qvconn writes there stays out of the build tree.
+        ASSERT_TRUE(agent.start({qvtest::binDir() + "/qvagent"}, desktop.environment(), qvtest::makeScratchDir("agent")));
         ASSERT_TRUE(waitFor(listening, START_WAIT_MS)) << "the agent's service does not listen\n" << agent.errors();
     }
 
@@ -155,7 +157,7 @@ protected:
         const std::vector<std::string> idLines = program.linesAfter("ids ");
         ASSERT_EQ(idLines.size(), 1u) << program.transcript();
         DialogIds ids;
-        std::istringstream(idLines.front()) >> ids.dialog >> ids.field >> ids.list >> ids.press >> ids.quit;
+        std::istringstream(idLines.front()) >> ids.dialog >> ids.field >> ids.list >> ids.check >> ids.press >> ids.quit;
         ASSERT_FALSE(ids.quit.empty()) << program.transcript();
         EXPECT_FALSE(desktop.waitForWindow("^QVCONN: System test run$", STEP_WAIT_MS).empty())
             << "qvconn's window carries the program's title";
@@ -184,7 +186,13 @@ protected:
         ASSERT_TRUE(program.waitToSay("answer NO")) << program.transcript();
         ASSERT_TRUE(waitFor([&] { return desktop.waitForWindow(QUESTION_TITLE, 100).empty(); }, STEP_WAIT_MS));
 
-        // Back in the dialog the list keeps the focus: Tab to Press, and Space presses it.
+        // Back in the dialog the list keeps the focus: Down selects the third item; Tab to
+        // the check box, Space checks it; Tab to Press, Space presses it.
+        ASSERT_TRUE(desktop.press(dialog, "Down"));
+        ASSERT_TRUE(program.waitToSay("list data=[ 3] item=[Blue]")) << program.transcript();
+        ASSERT_TRUE(desktop.press(dialog, "Tab"));
+        ASSERT_TRUE(desktop.press(dialog, "space"));
+        ASSERT_TRUE(program.waitToSay("check status=[CHECKED]")) << program.transcript();
         ASSERT_TRUE(desktop.press(dialog, "Tab"));
         ASSERT_TRUE(desktop.press(dialog, "space"));
         ASSERT_TRUE(program.waitToSay("pressed PUSHBUTTON")) << program.transcript();
@@ -203,6 +211,8 @@ protected:
             "CALL DLGPROC " + ids.field + " FIELDCHANGED",
             "CALL DLGPROC " + ids.list + " 'ITEMSELECTED 2'",
             "CALL DLGPROC " + ids.list + " 'ITEMSELECTED_ENTER 2'",
+            "CALL DLGPROC " + ids.list + " 'ITEMSELECTED 3'",
+            "CALL DLGPROC " + ids.check + " 'CHECKED'",
             "CALL DLGPROC " + ids.press + " 'PUSHBUTTON'",
             "CALL DLGPROC " + ids.quit + " 'PUSHBUTTON'",
             "LEAVE",

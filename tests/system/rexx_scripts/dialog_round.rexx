@@ -1,5 +1,5 @@
 /* dialog_round.rexx - the REXX side of the end-to-end tests: one dialog with an entry
-   field, a list, a push button and a Quit button; it prints every statement WinEvent
+   field, a list, a check box, a push button and a Quit button; it prints every statement WinEvent
    returns and the RES. values each event left, and asks its questions with WinMsgBx.
    Arguments: NPIPES LOCAL, or TCP/IP <address> <port>. */
 call RxFuncAdd 'QvLoadFuncs', 'qvrexx', 'QvLoadFuncs'
@@ -28,13 +28,16 @@ RES.nameField.DATA = ''
 RES.nameField.X = 10; RES.nameField.Y = 100; RES.nameField.W = 150
 colourList = WinRes(conn, 'LISTBOX', dlg, 0)
 RES.colourList.X = 10; RES.colourList.Y = 40; RES.colourList.W = 90; RES.colourList.H = 50
+boldBox = WinRes(conn, 'CHECKBOX', dlg, 0)
+RES.boldBox.DATA = 'Bold'
+RES.boldBox.X = 110; RES.boldBox.Y = 95; RES.boldBox.W = 60
 pressButton = WinRes(conn, 'BUTTON', dlg, 0)
 RES.pressButton.DATA = 'Press'
 RES.pressButton.X = 110; RES.pressButton.Y = 70
 quitButton = WinRes(conn, 'BUTTON', dlg, 0)
 RES.quitButton.DATA = 'Quit'
 RES.quitButton.X = 110; RES.quitButton.Y = 40
-say 'ids' dlg nameField colourList pressButton quitButton
+say 'ids' dlg nameField colourList boldBox pressButton quitButton
 
 call WinDlg conn, dlg, 'OPEN'
 closing = 0
@@ -49,7 +52,7 @@ call QvDropFuncs
 say 'ended'
 exit 0
 
-DLGPROC: procedure expose RES. conn dlg nameField colourList pressButton quitButton closing
+DLGPROC: procedure expose RES. conn dlg nameField colourList boldBox pressButton quitButton closing
     parse arg n what
     select
         when n = dlg & what = 'DIALOGOPENING' then do
@@ -69,6 +72,7 @@ DLGPROC: procedure expose RES. conn dlg nameField colourList pressButton quitBut
             if word(what, 1) = 'ITEMSELECTED_ENTER' then
                 say 'answer' WinMsgBx(conn, 'Take' item || '?', 'YESNO')
         end
+        when n = boldBox then say 'check status=[' || RES.boldBox.STATUS || ']'
         when n = pressButton then say 'pressed' what
         when n = quitButton then do
             answer = WinMsgBx(conn, 'Quit now?', 'YESNO')
