@@ -3,7 +3,6 @@
 // with the keyboard, sends MSG_CLOSE and ends it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "conn/attach.h"
@@ -47,23 +46,10 @@ private:
     std::vector<Saved> saved_;
 };
 
-// LeakSanitizer (in sanitizer builds) is told of the buffer the desktop bus library
-// keeps to the end of the process, which is none of qvconn's.
-std::string leakSuppressions() {
-    const std::string path = makeScratchDir("lsan") + "/suppressions";
-    if (FILE* file = std::fopen(path.c_str(), "w")) {
-        std::fputs("leak:libdbus\n", file);
-        std::fclose(file);
-    }
-    return path;
-}
-
 TEST(QvconnDesktop, WindowShowsTheConnectionAndTheCloseCommandEndsIt) {
     DesktopSession desktop;
     ASSERT_TRUE(desktop.start()) << "Xvfb did not start";
-    std::map<std::string, std::string> entries = desktop.environment();
-    entries["LSAN_OPTIONS"] = "suppressions=" + leakSuppressions();
-    ScopedEnvironment environment(entries);
+    ScopedEnvironment environment(desktop.environment());
     AgentStandIn agent;
     ASSERT_TRUE(agent.start());
     const uint32_t offset = agent.createBlock(qv::KIND_NPIPE, qv::Service::NamedPipe);
