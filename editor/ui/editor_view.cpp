@@ -128,6 +128,8 @@ QRect EditorView::cellArea(long line, long column) const {
 // ---- Layout and repaint requests ----
 
 void EditorView::relayout() {
+    // An input area the mode or the switches no longer offer gives the keyboard back.
+    session_.focus = availableFocus(session_.focus, session_.display.mode, session_.display.lineNumbers);
     const QFontMetrics metrics(font_);
     const CellSize cell{std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.lineSpacing(), 1)};
     const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -202,10 +204,8 @@ void EditorView::setHexView(bool hex) {
 }
 
 void EditorView::setWindowMode(WindowMode mode) {
-    DisplaySettings& display = session_.display;
-    if (display.mode == mode) return;
-    display.mode = mode;
-    session_.focus = availableFocus(session_.focus, mode, display.lineNumbers);
+    if (session_.display.mode == mode) return;
+    session_.display.mode = mode;
     markForRepaint(REPAINT_LAYOUT);
     placeFocusCursor();
 }
