@@ -33,7 +33,8 @@ constexpr auto COMMAND = FocusArea::CommandLine;
 INSTANTIATE_TEST_SUITE_P(
     EditorInputFocus, EscapeTable,
     testing::Values(EscapeCase{"PlainTextStays", TEXT, WindowMode::Plain, true, true, {TEXT, false}},
-                    EscapeCase{"LineCommandsWithNumbersToPrefix", TEXT, WindowMode::LineCommand, true, false, {PREFIX, false}},
+                    EscapeCase{"LineCommandsWithNumbersToPrefix", TEXT, WindowMode::LineCommand, true, false,
+                               {PREFIX, false}},
                     EscapeCase{"LineCommandsWithoutNumbersToCommand", TEXT, WindowMode::LineCommand, false, true,
                                {COMMAND, false}},
                     EscapeCase{"InsertIndicatorLeavesInsertMode", TEXT, WindowMode::InsertIndicator, true, true,

@@ -148,7 +148,8 @@ TEST(EditorCommandLine, KeysEditTheTextAndRedrawTheCommandLineOnly) {
         clearToneLog();
         if (step.typed != nullptr) QTest::keyClicks(shown.view.get(), step.typed);
         else press(shown, step.key);
-        const std::string label = step.typed != nullptr ? std::string("typing ") + step.typed : std::to_string(step.key);
+        const std::string label =
+            step.typed != nullptr ? std::string("typing ") + step.typed : "key " + std::to_string(step.key);
         EXPECT_EQ(shown.session.command.text, step.text) << label;
         EXPECT_EQ(shown.session.command.column, step.column) << label;
         EXPECT_EQ(toneLog(), step.refused ? std::vector<Tone>{REFUSED} : std::vector<Tone>{}) << label;
