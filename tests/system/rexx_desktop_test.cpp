@@ -3,7 +3,8 @@
 // entry field, selects list items, answers two message boxes, checks a check box and
 // presses the buttons;
 // the program's output must show each statement WinEvent returned and the RES. values
-// it saw. Once over the named pipe, once over TCP/IP.
+// it saw. Once over the named pipe, once over TCP/IP; and once the user ends it all,
+// closing the dialog and then the connection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ constexpr int START_WAIT_MS = 20000;  // the agent's service, qvconn's window
 constexpr int STEP_WAIT_MS = 10000;   // one user action and its answer
 constexpr uint32_t LOOPBACK = 0x7F000001;
 constexpr char DIALOG_TITLE[] = "^Quorvane system test$";
+constexpr char CONNECTION_TITLE[] = "^QVCONN: System test run$";
 constexpr char QUESTION_TITLE[] = "^Question\\?$";  // a message box whose text holds "?"
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {
@@ -149,20 +151,34 @@ protected:
         ASSERT_TRUE(waitFor(listening, START_WAIT_MS)) << "the agent's service does not listen\n" << agent.errors();
     }
 
-    // The whole user session with the program started with `arguments`.
-    void runDialogSession(const std::vector<std::string>& arguments, const std::string& screenshotName) {
-        RexxProgram program;
+    // Starts the program with `arguments` and waits for its dialog, filled; gives the
+    // resource numbers it printed and the dialog's window.
+    void openDialog(RexxProgram& program, const std::vector<std::string>& arguments, DialogIds& ids, std::string& dialog) {
         ASSERT_TRUE(program.start(arguments));
         ASSERT_TRUE(program.waitToSay("filled 3", START_WAIT_MS)) << program.transcript() << agent.errors();
         const std::vector<std::string> idLines = program.linesAfter("ids ");
         ASSERT_EQ(idLines.size(), 1u) << program.transcript();
-        DialogIds ids;
         std::istringstream(idLines.front()) >> ids.dialog >> ids.field >> ids.list >> ids.check >> ids.press >> ids.quit;
         ASSERT_FALSE(ids.quit.empty()) << program.transcript();
-        EXPECT_FALSE(desktop.waitForWindow("^QVCONN: System test run$", STEP_WAIT_MS).empty())
-            << "qvconn's window carries the program's title";
-        const std::string dialog = desktop.waitForWindow(DIALOG_TITLE, STEP_WAIT_MS);
+        EXPECT_FALSE(desktop.waitForWindow(CONNECTION_TITLE, STEP_WAIT_MS).empty()) << "qvconn's window carries the program's title";
+        dialog = desktop.waitForWindow(DIALOG_TITLE, STEP_WAIT_MS);
         ASSERT_FALSE(dialog.empty()) << agent.errors();
+    }
+
+    // After the program ended: qvconn's window goes, the agent goes on until SIGTERM.
+    void expectSessionOver() {
+        EXPECT_TRUE(waitFor([&] { return desktop.waitForWindow("^QVCONN: ", 100).empty(); }, STEP_WAIT_MS))
+            << "qvconn still shows its window after the connection was closed";
+        EXPECT_TRUE(agent.running());
+        EXPECT_EQ(agent.stop(SIGTERM), 0) << agent.errors();
+    }
+
+    // The whole user session with the program started with `arguments`.
+    void runDialogSession(const std::vector<std::string>& arguments, const std::string& screenshotName) {
+        RexxProgram program;
+        DialogIds ids;
+        std::string dialog;
+        ASSERT_NO_FATAL_FAILURE(openDialog(program, arguments, ids, dialog));
 
         // The entry field has the focus first; leaving it with Tab sends its text.
         ASSERT_TRUE(desktop.typeFocused(dialog, "Ada Lovelace"));
@@ -222,11 +238,7 @@ protected:
         EXPECT_EQ(program.linesAfter("quit answer "), std::vector<std::string>{"YES"});
         EXPECT_EQ(program.linesAfter("closed ").size(), 1u) << "WinClose returned the handle";
 
-        // The session is over: qvconn's window goes, the agent goes on until SIGTERM.
-        EXPECT_TRUE(waitFor([&] { return desktop.waitForWindow("^QVCONN: ", 100).empty(); }, STEP_WAIT_MS))
-            << "qvconn still shows its window after the program closed the connection";
-        EXPECT_TRUE(agent.running());
-        EXPECT_EQ(agent.stop(SIGTERM), 0) << agent.errors();
+        expectSessionOver();
     }
 
     qvtest::DesktopSession desktop;
@@ -250,6 +262,42 @@ TEST_F(RexxDesktop, DialogSessionOverTcpIp) {
     config.tcpipPort = port;
     ASSERT_NO_FATAL_FAILURE(startAgent(config, [&] { return tcpPortListens(port); }));
     runDialogSession({"TCP/IP", "127.0.0.1", std::to_string(port)}, "rexx_dialog_tcpip.png");
+}
+
+// The workstation user ends it all: Escape closes the dialog (its STATUS becomes
+// CLOSED), then Close in qvconn's Connection menu ends the connection, and the
+// program's WinEvent returns LEAVE.
+TEST_F(RexxDesktop, TheUserClosesTheDialogAndThenTheConnection) {
+    qv::AgentConfig config = qv::defaultAgentConfig();
+    config.npipeAutoStart = 1;
+    const std::string server = qv::mapObjectName(qv::PIPE_SERVER_NAME, false).path;
+    ASSERT_NO_FATAL_FAILURE(startAgent(config, [&] { return unixSocketListens(server); }));
+    RexxProgram program;
+    DialogIds ids;
+    std::string dialog;
+    ASSERT_NO_FATAL_FAILURE(openDialog(program, {"NPIPES", "LOCAL"}, ids, dialog));
+
+    ASSERT_TRUE(desktop.press(dialog, "Escape"));
+    ASSERT_TRUE(program.waitToSay("dialog status=[CLOSED]")) << program.transcript();
+    EXPECT_TRUE(program.said("field data=[]")) << program.transcript();
+    ASSERT_TRUE(waitFor([&] { return desktop.waitForWindow(DIALOG_TITLE, 100).empty(); }, STEP_WAIT_MS));
+    const std::string connection = desktop.waitForWindow(CONNECTION_TITLE, STEP_WAIT_MS);
+    ASSERT_FALSE(connection.empty());
+    ASSERT_TRUE(desktop.press(connection, "alt+c"));
+    ASSERT_TRUE(desktop.press(connection, "c"));
+    ASSERT_TRUE(program.waitToSay("ended")) << program.transcript();
+    EXPECT_EQ(program.process.wait(STEP_WAIT_MS), 0) << program.transcript();
+
+    // The entry field had the focus: it reports its (empty) text as the closing takes
+    // the focus away, before the dialog's end.
+    const std::vector<std::string> expected{
+        "CALL DLGPROC " + ids.dialog + " 'DIALOGOPENING'",
+        "CALL DLGPROC " + ids.field + " FIELDCHANGED",
+        "CALL DLGPROC " + ids.dialog + " 'DIALOGCLOSE'",
+        "LEAVE",
+    };
+    EXPECT_EQ(program.linesAfter("statement "), expected) << program.transcript();
+    expectSessionOver();
 }
 
 }  // namespace

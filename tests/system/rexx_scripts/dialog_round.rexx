@@ -63,6 +63,7 @@ DLGPROC: procedure expose RES. conn dlg nameField colourList boldBox pressButton
             RES.colourList.DATA = ''
             say 'filled' WinData(conn, colourList)
         end
+        when n = dlg & what = 'DIALOGCLOSE' then say 'dialog status=[' || RES.dlg.STATUS || ']'
         when n = nameField then say 'field data=[' || RES.nameField.DATA || ']'
         when n = colourList then do
             picked = word(RES.colourList.DATA, 1)
