@@ -1,10 +1,9 @@
 // A REXX dialog application end to end on a private X display: the real qvagent starts
 // the real qvconn for a regina program, and xdotool, acting as the user, types into the
 // entry field, selects list items, answers two message boxes, checks a check box and
-// presses the buttons;
-// the program's output must show each statement WinEvent returned and the RES. values
-// it saw. Once over the named pipe, once over TCP/IP; and once the user ends it all,
-// closing the dialog and then the connection.
+// presses the buttons; the program's output must show each statement WinEvent returned
+// and the RES. values it saw. Once over the named pipe, once over TCP/IP; and once the
+// user ends it all, closing the dialog and then the connection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +150,14 @@ protected:
         ASSERT_TRUE(waitFor(listening, START_WAIT_MS)) << "the agent's service does not listen\n" << agent.errors();
     }
 
+    // The agent with its named-pipe service.
+    void startPipeAgent() {
+        qv::AgentConfig config = qv::defaultAgentConfig();
+        config.npipeAutoStart = 1;
+        const std::string server = qv::mapObjectName(qv::PIPE_SERVER_NAME, false).path;
+        startAgent(config, [&] { return unixSocketListens(server); });
+    }
+
     // Starts the program with `arguments` and waits for its dialog, filled; gives the
     // resource numbers it printed and the dialog's window.
     void openDialog(RexxProgram& program, const std::vector<std::string>& arguments, DialogIds& ids, std::string& dialog) {
@@ -246,10 +253,7 @@ protected:
 };
 
 TEST_F(RexxDesktop, DialogSessionOverTheNamedPipe) {
-    qv::AgentConfig config = qv::defaultAgentConfig();
-    config.npipeAutoStart = 1;
-    const std::string server = qv::mapObjectName(qv::PIPE_SERVER_NAME, false).path;
-    ASSERT_NO_FATAL_FAILURE(startAgent(config, [&] { return unixSocketListens(server); }));
+    ASSERT_NO_FATAL_FAILURE(startPipeAgent());
     runDialogSession({"NPIPES", "LOCAL"}, "rexx_dialog_named_pipe.png");
 }
 
@@ -268,10 +272,7 @@ TEST_F(RexxDesktop, DialogSessionOverTcpIp) {
 // CLOSED), then Close in qvconn's Connection menu ends the connection, and the
 // program's WinEvent returns LEAVE.
 TEST_F(RexxDesktop, TheUserClosesTheDialogAndThenTheConnection) {
-    qv::AgentConfig config = qv::defaultAgentConfig();
-    config.npipeAutoStart = 1;
-    const std::string server = qv::mapObjectName(qv::PIPE_SERVER_NAME, false).path;
-    ASSERT_NO_FATAL_FAILURE(startAgent(config, [&] { return unixSocketListens(server); }));
+    ASSERT_NO_FATAL_FAILURE(startPipeAgent());
     RexxProgram program;
     DialogIds ids;
     std::string dialog;
