@@ -1,6 +1,7 @@
 /* dialog_round.rexx - the REXX side of the end-to-end tests: one dialog with an entry
-   field, a list, a check box, a push button and a Quit button; it prints every statement WinEvent
-   returns and the RES. values each event left, and asks its questions with WinMsgBx.
+   field, a list, a check box, a push button and a Quit button; it prints every
+   statement WinEvent returns and the RES. values each event left, and asks its
+   questions with WinMsgBx.
    Arguments: NPIPES LOCAL, or TCP/IP <address> <port>. */
 call RxFuncAdd 'QvLoadFuncs', 'qvrexx', 'QvLoadFuncs'
 call QvLoadFuncs
