@@ -41,14 +41,14 @@ LoadResult resultOf(ReadResult read) {
     return LoadResult::Failure;
 }
 
+}  // namespace
+
 SaveReport saveFailure(SaveResult result, Status status) {
     SaveReport report;
     report.result = result;
     report.status = std::move(status);
     return report;
 }
-
-}  // namespace
 
 LoadResult loadRecords(Document& document, ViewState& view, ByteSource& source, RecordSource from) {
     RecordAppender appender(document, view);

@@ -59,6 +59,9 @@ struct SaveReport {
     bool ok() const { return result == SaveResult::Saved; }
 };
 
+// A report of a save that did not happen, for the reason given.
+SaveReport saveFailure(SaveResult result, Status status);
+
 // Writes every line to document.fileName; on success the document's handle is the
 // saved file. Does not touch the Modified flag (the command clears it). onProgress
 // hears the bytes written so far.

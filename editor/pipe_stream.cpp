@@ -25,13 +25,6 @@ void reopen(Document& document) {
     document.handle = openEditorPipe(document.fileName);
 }
 
-SaveReport failed(SaveResult result, Status status) {
-    SaveReport report;
-    report.result = result;
-    report.status = std::move(status);
-    return report;
-}
-
 }  // namespace
 
 UniqueFd openEditorPipe(const std::string& pipeName, Status* status) {
@@ -60,12 +53,12 @@ LoadReport loadFromPipe(Document& document, ViewState& view, const ProgressHook&
 SaveReport saveToPipe(Document& document, const ProgressHook& onProgress) {
     SaveReport report;
     if (!document.handle || !connectionStands(document.handle.get())) {
-        report = failed(SaveResult::CannotOpen, Status::failure(EPIPE, "the pipe " + document.fileName + " is not connected"));
+        report = saveFailure(SaveResult::CannotOpen, Status::failure(EPIPE, "the pipe " + document.fileName + " is not connected"));
     } else if (isDelimitedText(document.format)) {
-        report = failed(SaveResult::WrongFormat,
+        report = saveFailure(SaveResult::WrongFormat,
                         Status::failure(EINVAL, "delimited records cannot travel on the pipe"));
     } else if (const uint32_t line = firstUnwritableLine(document)) {
-        report = failed(SaveResult::RecordTooLong,
+        report = saveFailure(SaveResult::RecordTooLong,
                         Status::failure(EOVERFLOW, "line " + std::to_string(line) + " is too long for its length header"));
         report.line = line;
     } else {
@@ -77,7 +70,7 @@ SaveReport saveToPipe(Document& document, const ProgressHook& onProgress) {
         });
         if (!written || !sink.flush()) {
             errno = sink.error();
-            report = failed(SaveResult::WriteFailed, Status::fromErrno("cannot write to " + document.fileName));
+            report = saveFailure(SaveResult::WriteFailed, Status::fromErrno("cannot write to " + document.fileName));
         }
     }
     reopen(document);
