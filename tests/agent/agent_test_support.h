@@ -10,6 +10,7 @@
 
 #include "agent/notifications.h"
 #include "platform/unique_fd.h"
+#include "test_waits.h"
 
 namespace qvtest {
 
@@ -46,24 +47,8 @@ std::vector<uint8_t> handoffRequest(uint32_t code);
 int openDescriptorCount();
 int threadCount();
 
-// Waits up to `timeoutMs` until `condition` holds.
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs);
-
 // A TCP port on 127.0.0.1 that was free a moment ago.
 uint16_t freeTcpPort();
 
 }  // namespace qvtest
 
-#include <chrono>
-#include <thread>
-
-template <typename Condition>
-bool qvtest::eventually(Condition condition, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}

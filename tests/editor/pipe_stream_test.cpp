@@ -13,6 +13,7 @@
 #include "editor/document_io.h"
 #include "editor/save_outcome.h"
 #include "shared/message_codes.h"
+#include "test_files.h"
 
 namespace qv {
 namespace {
@@ -21,19 +22,6 @@ constexpr int WAIT_MS = 5000;
 const std::string PIPE = "\\PIPE\\P0000042\\WINEDIT\\F123456.789";
 
 std::string s(const char* bytes, size_t count) { return std::string(bytes, count); }
-
-// Reads until the other side closes (or nothing arrives for WAIT_MS).
-std::string readToEnd(int fd) {
-    std::string bytes;
-    char piece[4096];
-    for (;;) {
-        pollfd watched{fd, POLLIN, 0};
-        if (poll(&watched, 1, WAIT_MS) <= 0) return bytes + "<timeout>";
-        const ssize_t got = read(fd, piece, sizeof piece);
-        if (got <= 0) return bytes;
-        bytes.append(piece, size_t(got));
-    }
-}
 
 // Writes in small pieces with pauses, so that the reader sees short reads.
 void writeInPieces(int fd, const std::string& bytes) {
@@ -69,11 +57,11 @@ StandInLog runStandIn(PipeServer& server, const std::string& load) {
     for (std::string& save : log.saves) {
         UniqueFd saving = server.waitForClient(nullptr, WAIT_MS);
         if (!saving) return StandInLog{{}, {}, false};
-        save = readToEnd(saving.get());
+        save = qvtest::readUntilClosed(saving.get(), WAIT_MS);
     }
     UniqueFd idle = server.waitForClient(nullptr, WAIT_MS);
     if (!idle) return StandInLog{{}, {}, false};
-    log.afterSaves = readToEnd(idle.get());
+    log.afterSaves = qvtest::readUntilClosed(idle.get(), WAIT_MS);
     return log;
 }
 

@@ -13,21 +13,12 @@
 
 #include "editor/document_file.h"
 #include "test_dirs.h"
+#include "test_files.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> recordsOf(const Document& document) {
     std::vector<std::string> records;
@@ -74,7 +65,7 @@ class LoadTable : public RecordFileTest, public testing::WithParamInterface<Load
 
 TEST_P(LoadTable, FileLoadsAsRecords) {
     const LoadCase& c = GetParam();
-    writeBytes(path("in"), c.file);
+    qvtest::writeFileBytes(path("in"), c.file);
     LoadReport report;
     auto document = load("in", c.format, &report);
     EXPECT_EQ(report.result, c.result);
@@ -114,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordFileTest, BinaryDetectionSwitchesToFixedEighty) {
-    writeBytes(path("bin"), s("\0\1\2", 3) + std::string(200, 'b'));
+    qvtest::writeFileBytes(path("bin"), s("\0\1\2", 3) + std::string(200, 'b'));
     auto document = std::make_unique<Document>();
     document->fileName = path("bin");
     ViewState view;
@@ -163,23 +154,23 @@ TEST_F(RecordFileTest, HundredBytesSavedBothWays) {
         {true, true, original + std::string(60, '\x40')},
     };
     for (const SaveCase& c : cases) {
-        writeBytes(path("h"), original);
+        qvtest::writeFileBytes(path("h"), original);
         auto document = load("h", fixed(80, c.absolute));
         if (c.ebcdic) document->flags |= DocFlags::Ebcdic;
         EXPECT_TRUE(hasWrongLengthLines(*document));  // the 20-byte line
         ASSERT_TRUE(saveFile(*document).ok());
-        EXPECT_EQ(readBytes(path("h")), c.expected);
+        EXPECT_EQ(qvtest::readFileBytes(path("h")), c.expected);
     }
 }
 
 TEST_F(RecordFileTest, WrongLengthCheckLooksAtLengthAndCapacity) {
-    writeBytes(path("w"), std::string(160, 'w'));
+    qvtest::writeFileBytes(path("w"), std::string(160, 'w'));
     auto document = load("w", fixed(80, true));
     EXPECT_FALSE(hasWrongLengthLines(*document));
     ASSERT_TRUE(insertAfter(*document, 2));  // an empty line: capacity 0
     EXPECT_TRUE(hasWrongLengthLines(*document));
     ASSERT_TRUE(saveFile(*document).ok());
-    EXPECT_EQ(readBytes(path("w")), std::string(160, 'w') + std::string(80, ' '));
+    EXPECT_EQ(qvtest::readFileBytes(path("w")), std::string(160, 'w') + std::string(80, ' '));
 }
 
 // Files built record by record for a format, that load and save back to the same bytes.
@@ -231,18 +222,18 @@ TEST_F(RecordFileTest, LoadThenSaveGivesTheSameBytes) {
         for (int round = 0; round < 6; ++round) {
             const std::vector<std::string> records = generateRecords(format, random);
             const std::string file = encode(format, records);
-            writeBytes(path("rt"), file);
+            qvtest::writeFileBytes(path("rt"), file);
             auto document = load("rt", format);
             ASSERT_EQ(recordsOf(*document), records) << formatSecondWord(format) << " round " << round;
             ASSERT_TRUE(saveFile(*document).ok());
-            ASSERT_EQ(readBytes(path("rt")), file) << formatSecondWord(format) << " round " << round;
+            ASSERT_EQ(qvtest::readFileBytes(path("rt")), file) << formatSecondWord(format) << " round " << round;
         }
     }
 }
 
 TEST_F(RecordFileTest, FailedSaveLeavesTheOriginal) {
     const std::string original = "the original\r\n";
-    writeBytes(path("keep"), original);
+    qvtest::writeFileBytes(path("keep"), original);
     auto document = load("keep", crLf());
     const std::string big(1000, 'b');
     for (int i = 0; i < 200; ++i)
@@ -262,15 +253,15 @@ TEST_F(RecordFileTest, FailedSaveLeavesTheOriginal) {
 
     EXPECT_EQ(report.result, SaveResult::WriteFailed);
     EXPECT_FALSE(report.status.message.empty());
-    EXPECT_EQ(readBytes(path("keep")), original);
+    EXPECT_EQ(qvtest::readFileBytes(path("keep")), original);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "temporary file left";
     // The next save, with room again, succeeds.
     ASSERT_TRUE(saveFile(*document).ok());
-    EXPECT_EQ(readBytes(path("keep")).size(), original.size() + 200 * 1002);
+    EXPECT_EQ(qvtest::readFileBytes(path("keep")).size(), original.size() + 200 * 1002);
 }
 
 TEST_F(RecordFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
-    writeBytes(path("target"), "one\n");
+    qvtest::writeFileBytes(path("target"), "one\n");
     chmod(path("target").c_str(), 0640);
     fs::create_symlink(path("target"), path("link"));
     auto document = load("link", lf());
@@ -278,18 +269,18 @@ TEST_F(RecordFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
     ASSERT_TRUE(document->lines.appendRecord(reinterpret_cast<const uint8_t*>(more.data()), 3, 80));
     ASSERT_TRUE(saveFile(*document).ok());
     EXPECT_TRUE(fs::is_symlink(path("link")));
-    EXPECT_EQ(readBytes(path("target")), "one\ntwo\n");
+    EXPECT_EQ(qvtest::readFileBytes(path("target")), "one\ntwo\n");
     struct stat info {};
     ASSERT_EQ(stat(path("target").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(RecordFileTest, FileThatVanishedBeforeTheSaveIsWrittenAgain) {
-    writeBytes(path("gone"), "data\r\n");
+    qvtest::writeFileBytes(path("gone"), "data\r\n");
     auto document = load("gone", crLf());
     ASSERT_EQ(unlink(path("gone").c_str()), 0);
     ASSERT_TRUE(saveFile(*document).ok());
-    EXPECT_EQ(readBytes(path("gone")), "data\r\n");
+    EXPECT_EQ(qvtest::readFileBytes(path("gone")), "data\r\n");
     // A directory that vanished cannot be saved into: reported, nothing crashes.
     document->fileName = path("no-such-dir/gone");
     const SaveReport report = saveFile(*document);
@@ -312,7 +303,7 @@ TEST_F(RecordFileTest, UnopenableFilesLoadAsANewDocument) {
 
 TEST_F(RecordFileTest, ReadOnlyFileLoadsWithSaveDisabled) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
-    writeBytes(path("ro"), "x\r\n");
+    qvtest::writeFileBytes(path("ro"), "x\r\n");
     chmod(path("ro").c_str(), 0444);
     LoadReport report;
     auto document = load("ro", crLf(), &report);
@@ -324,7 +315,7 @@ TEST_F(RecordFileTest, ReadOnlyFileLoadsWithSaveDisabled) {
 
 TEST_F(RecordFileTest, LineTooLongForItsHeaderIsRefusedBeforeWriting) {
     const std::string original = s("\x02hi", 3);
-    writeBytes(path("h1"), original);
+    qvtest::writeFileBytes(path("h1"), original);
     auto document = load("h1", header(1));
     EXPECT_EQ(loadStatusText(*document, LoadResult::Loaded), "Loaded");
     const std::string wide(300, 'w');
@@ -332,13 +323,13 @@ TEST_F(RecordFileTest, LineTooLongForItsHeaderIsRefusedBeforeWriting) {
     const SaveReport report = saveFile(*document);
     EXPECT_EQ(report.result, SaveResult::RecordTooLong);
     EXPECT_EQ(report.line, 2u);
-    EXPECT_EQ(readBytes(path("h1")), original);
+    EXPECT_EQ(qvtest::readFileBytes(path("h1")), original);
 }
 
 TEST_F(RecordFileTest, ImportAppendAndReplace) {
-    writeBytes(path("doc"), "a\r\nb\r\n");
-    writeBytes(path("more"), "c\r\n" + std::string(300, 'd') + "\r\n");
-    writeBytes(path("empty"), "");
+    qvtest::writeFileBytes(path("doc"), "a\r\nb\r\n");
+    qvtest::writeFileBytes(path("more"), "c\r\n" + std::string(300, 'd') + "\r\n");
+    qvtest::writeFileBytes(path("empty"), "");
     ViewState view;
 
     auto document = load("doc", crLf());

@@ -9,18 +9,10 @@
 
 #include "platform/replacement_file.h"
 #include "test_dirs.h"
+#include "test_files.h"
 
 namespace qv {
 namespace {
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 size_t entriesIn(const std::string& folder) {
     return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
@@ -37,10 +29,10 @@ Status replace(const std::string& path, const std::string& text, bool commit) {
 TEST(ReplacementFile, CommitReplacesTheContentAndKeepsThePermissions) {
     const std::string folder = qvtest::makeScratchDir("replace");
     const std::string path = folder + "/data.txt";
-    writeText(path, "old");
+    qvtest::writeFileBytes(path, "old");
     chmod(path.c_str(), 0604);
     ASSERT_TRUE(replace(path, "new content", true).ok());
-    EXPECT_EQ(contentOf(path), "new content");
+    EXPECT_EQ(qvtest::readFileBytes(path), "new content");
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
@@ -50,9 +42,9 @@ TEST(ReplacementFile, CommitReplacesTheContentAndKeepsThePermissions) {
 TEST(ReplacementFile, AnUncommittedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
     const std::string folder = qvtest::makeScratchDir("replace");
     const std::string path = folder + "/data.txt";
-    writeText(path, "old");
+    qvtest::writeFileBytes(path, "old");
     ASSERT_TRUE(replace(path, "half of the new", false).ok());
-    EXPECT_EQ(contentOf(path), "old");
+    EXPECT_EQ(qvtest::readFileBytes(path), "old");
     EXPECT_EQ(entriesIn(folder), 1u);
 }
 
@@ -63,11 +55,11 @@ TEST(ReplacementFile, ANewFileGetsTheGivenModeAndALinkStaysALink) {
     ASSERT_EQ(stat((folder + "/fresh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 
-    writeText(folder + "/target", "old");
+    qvtest::writeFileBytes(folder + "/target", "old");
     ASSERT_EQ(symlink((folder + "/target").c_str(), (folder + "/link").c_str()), 0);
     ASSERT_TRUE(replace(folder + "/link", "through the link", true).ok());
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link"));
-    EXPECT_EQ(contentOf(folder + "/target"), "through the link");
+    EXPECT_EQ(qvtest::readFileBytes(folder + "/target"), "through the link");
 }
 
 TEST(ReplacementFile, SomethingOtherThanAFileOrAMissingFolderIsRefused) {

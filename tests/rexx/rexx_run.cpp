@@ -11,36 +11,14 @@
 #include "child_process.h"
 #include "regina_environment.h"
 #include "test_dirs.h"
+#include "test_files.h"
+#include "test_waits.h"
 
 namespace qvrexx_test {
 namespace {
 
 constexpr int READY_WAIT_MS = 10000;
 constexpr int SCRIPT_WAIT_MS = 30000;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-bool waitForFile(const std::string& path, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!std::filesystem::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -65,14 +43,14 @@ Outcome runScenario(const Scenario& scenario) {
                      recordPath, "--ready", readyPath, "--handoff", scenario.handoff})) {
         return outcome;
     }
-    if (!waitForFile(readyPath, READY_WAIT_MS)) {
+    if (!qvtest::eventually([&] { return std::filesystem::exists(readyPath); }, READY_WAIT_MS)) {
         outcome.errors = "the peer did not get ready: " + peer.errors();
         return outcome;
     }
 
     const std::string script = scenario.script.front() == '/' ? scenario.script : std::string(QV_REXX_SCRIPTS) + "/" + scenario.script;
     std::vector<std::string> command{qvtest::reginaProgram(), script};
-    if (scenario.transport == "tcp") command.push_back(readFile(readyPath));
+    if (scenario.transport == "tcp") command.push_back(qvtest::readFileBytes(readyPath));
     command.insert(command.end(), scenario.arguments.begin(), scenario.arguments.end());
     qvtest::ChildProcess regina;
     if (!regina.start(command, qvtest::reginaEnvironment(), dir)) return outcome;
@@ -83,9 +61,9 @@ Outcome runScenario(const Scenario& scenario) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     peer.stop(SIGTERM);
 
-    outcome.output = linesOf(regina.output());
+    outcome.output = qvtest::linesOf(regina.output());
     outcome.errors += regina.errors();
-    outcome.records = linesOf(readFile(recordPath));
+    outcome.records = qvtest::linesOf(qvtest::readFileBytes(recordPath));
     return outcome;
 }
 

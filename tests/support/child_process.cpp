@@ -1,27 +1,18 @@
 // Child processes for tests; see child_process.h.
 #include "child_process.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "test_dirs.h"
+#include "test_files.h"
+#include "test_waits.h"
 
 namespace qvtest {
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int decodeStatus(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
@@ -74,11 +65,7 @@ bool ChildProcess::running() {
 }
 
 int ChildProcess::wait(int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!eventually([this] { return !running(); }, timeoutMs)) return -1;
     return status_;
 }
 
@@ -87,8 +74,8 @@ int ChildProcess::stop(int signal) {
     return wait(5000);
 }
 
-std::string ChildProcess::output() const { return readFile(outPath_); }
-std::string ChildProcess::errors() const { return readFile(errPath_); }
+std::string ChildProcess::output() const { return readFileBytes(outPath_); }
+std::string ChildProcess::errors() const { return readFileBytes(errPath_); }
 
 int runCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output,
                const std::map<std::string, std::string>& env) {

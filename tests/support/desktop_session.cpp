@@ -7,10 +7,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 #include "test_dirs.h"
+#include "test_waits.h"
 
 namespace qvtest {
 
@@ -60,25 +60,13 @@ int DesktopSession::xdotool(const std::vector<std::string>& args, std::string* o
 }
 
 std::string DesktopSession::waitForWindow(const std::string& nameRegex, int timeoutMs) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::string out;
-        if (xdotool({"search", "--onlyvisible", "--name", nameRegex}, &out) == 0 && !out.empty()) {
-            return out.substr(0, out.find('\n'));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
-
-bool DesktopSession::key(const std::string& window, const std::string& keys) const {
-    xdotool({"windowactivate", "--sync", window});
-    return xdotool({"key", "--window", window, "--clearmodifiers", keys}) == 0;
-}
-
-bool DesktopSession::type(const std::string& window, const std::string& text) const {
-    xdotool({"windowactivate", "--sync", window});
-    return xdotool({"type", "--window", window, "--delay", "20", text}) == 0;
+    std::string found;
+    eventually(
+        [&] {
+            return xdotool({"search", "--onlyvisible", "--name", nameRegex}, &found) == 0 && !found.empty();
+        },
+        timeoutMs);
+    return found.substr(0, found.find('\n'));
 }
 
 bool DesktopSession::press(const std::string& window, const std::string& keys) const {
@@ -86,7 +74,7 @@ bool DesktopSession::press(const std::string& window, const std::string& keys) c
     return xdotool({"key", "--clearmodifiers", keys}) == 0;
 }
 
-bool DesktopSession::typeFocused(const std::string& window, const std::string& text) const {
+bool DesktopSession::type(const std::string& window, const std::string& text) const {
     xdotool({"windowfocus", "--sync", window});
     return xdotool({"type", "--delay", "20", text}) == 0;
 }

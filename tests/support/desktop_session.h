@@ -30,16 +30,12 @@ public:
     std::string waitForWindow(const std::string& nameRegex, int timeoutMs) const;
     // Runs xdotool with the arguments on this display; returns its exit status.
     int xdotool(const std::vector<std::string>& args, std::string* output = nullptr) const;
-    // Activates the window and sends it the key names ("Tab", "ctrl+s", "F2").
-    bool key(const std::string& window, const std::string& keys) const;
-    // Activates the window and types the text.
-    bool type(const std::string& window, const std::string& text) const;
     // Focuses the window and presses the keys through the X test extension, as a
     // keyboard gives them to the focused window (events sent to a window directly can
     // reach Qt twice for one press).
     bool press(const std::string& window, const std::string& keys) const;
     // Focuses the window and types the text through the X test extension.
-    bool typeFocused(const std::string& window, const std::string& text) const;
+    bool type(const std::string& window, const std::string& text) const;
     // Clicks mouse button 1 at window-relative (x, y).
     bool click(const std::string& window, int x, int y) const;
     // Saves the whole screen as a PNG file.

@@ -26,6 +26,8 @@
 #include "platform/runtime_paths.h"
 #include "regina_environment.h"
 #include "test_dirs.h"
+#include "test_files.h"
+#include "test_waits.h"
 
 namespace {
 
@@ -35,23 +37,6 @@ constexpr uint32_t LOOPBACK = 0x7F000001;
 constexpr char DIALOG_TITLE[] = "^Quorvane system test$";
 constexpr char CONNECTION_TITLE[] = "^QVCONN: System test run$";
 constexpr char QUESTION_TITLE[] = "^Question\\?$";  // a message box whose text holds "?"
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 // A TCP port nobody listens on now: bound to port 0, read back, closed.
 uint32_t freeTcpPort() {
@@ -109,17 +94,17 @@ public:
         return process.start(command, qvtest::reginaEnvironment());
     }
     bool said(const std::string& line) const {
-        const std::vector<std::string> lines = linesOf(process.output());
+        const std::vector<std::string> lines = qvtest::linesOf(process.output());
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     // Waits for the line; false when it did not come in time.
     bool waitToSay(const std::string& line, int timeoutMs = STEP_WAIT_MS) {
-        return waitFor([&] { return said(line); }, timeoutMs);
+        return qvtest::eventually([&] { return said(line); }, timeoutMs);
     }
     // The lines starting with `prefix`, without it.
     std::vector<std::string> linesAfter(const std::string& prefix) const {
         std::vector<std::string> found;
-        for (const std::string& line : linesOf(process.output())) {
+        for (const std::string& line : qvtest::linesOf(process.output())) {
             if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
         }
         return found;
@@ -147,7 +132,7 @@ protected:
         ASSERT_TRUE(qv::saveConfig(qv::configFilePath(), config).ok());
         // Its folder is a scratch one: whatever qvconn writes there stays out of the build tree.
         ASSERT_TRUE(agent.start({qvtest::binDir() + "/qvagent"}, desktop.environment(), qvtest::makeScratchDir("agent")));
-        ASSERT_TRUE(waitFor(listening, START_WAIT_MS)) << "the agent's service does not listen\n" << agent.errors();
+        ASSERT_TRUE(qvtest::eventually(listening, START_WAIT_MS)) << "the agent's service does not listen\n" << agent.errors();
     }
 
     // The agent with its named-pipe service.
@@ -174,7 +159,7 @@ protected:
 
     // After the program ended: qvconn's window goes, the agent goes on until SIGTERM.
     void expectSessionOver() {
-        EXPECT_TRUE(waitFor([&] { return desktop.waitForWindow("^QVCONN: ", 100).empty(); }, STEP_WAIT_MS))
+        EXPECT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^QVCONN: ", 100).empty(); }, STEP_WAIT_MS))
             << "qvconn still shows its window after the connection was closed";
         EXPECT_TRUE(agent.running());
         EXPECT_EQ(agent.stop(SIGTERM), 0) << agent.errors();
@@ -188,7 +173,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openDialog(program, arguments, ids, dialog));
 
         // The entry field has the focus first; leaving it with Tab sends its text.
-        ASSERT_TRUE(desktop.typeFocused(dialog, "Ada Lovelace"));
+        ASSERT_TRUE(desktop.type(dialog, "Ada Lovelace"));
         ASSERT_TRUE(desktop.press(dialog, "Tab"));
         ASSERT_TRUE(program.waitToSay("field data=[Ada Lovelace]")) << program.transcript();
 
@@ -207,7 +192,7 @@ protected:
         ASSERT_TRUE(desktop.press(box, "Tab"));
         ASSERT_TRUE(desktop.press(box, "Return"));
         ASSERT_TRUE(program.waitToSay("answer NO")) << program.transcript();
-        ASSERT_TRUE(waitFor([&] { return desktop.waitForWindow(QUESTION_TITLE, 100).empty(); }, STEP_WAIT_MS));
+        ASSERT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow(QUESTION_TITLE, 100).empty(); }, STEP_WAIT_MS));
 
         // Back in the dialog the list keeps the focus: Down selects the third item; Tab to
         // the check box, Space checks it; Tab to Press, Space presses it.
@@ -281,7 +266,7 @@ TEST_F(RexxDesktop, TheUserClosesTheDialogAndThenTheConnection) {
     ASSERT_TRUE(desktop.press(dialog, "Escape"));
     ASSERT_TRUE(program.waitToSay("dialog status=[CLOSED]")) << program.transcript();
     EXPECT_TRUE(program.said("field data=[]")) << program.transcript();
-    ASSERT_TRUE(waitFor([&] { return desktop.waitForWindow(DIALOG_TITLE, 100).empty(); }, STEP_WAIT_MS));
+    ASSERT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow(DIALOG_TITLE, 100).empty(); }, STEP_WAIT_MS));
     const std::string connection = desktop.waitForWindow(CONNECTION_TITLE, STEP_WAIT_MS);
     ASSERT_FALSE(connection.empty());
     ASSERT_TRUE(desktop.press(connection, "alt+c"));

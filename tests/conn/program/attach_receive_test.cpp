@@ -13,20 +13,12 @@
 #include "platform/named_pipe.h"
 #include "shared/message_codes.h"
 #include "shared/message_header.h"
+#include "test_waits.h"
 
 namespace qvtest {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 TEST(AttachRules, PipeNameCarriesTheProcessIdInSevenDigits) {
     EXPECT_EQ(qv::connectionPipeName(305), "\\PIPE\\QUORVANE\\P0000305");

@@ -65,8 +65,8 @@ TEST(QvconnDesktop, WindowShowsTheConnectionAndTheCloseCommandEndsIt) {
     const std::string window = desktop.waitForWindow("^QVCONN: Payroll run$", WINDOW_WAIT_MS);
     ASSERT_FALSE(window.empty());
 
-    ASSERT_TRUE(desktop.key(window, "alt+c"));
-    ASSERT_TRUE(desktop.key(window, "c"));
+    ASSERT_TRUE(desktop.press(window, "alt+c"));
+    ASSERT_TRUE(desktop.press(window, "c"));
     std::vector<qv::Message> seen;
     EXPECT_TRUE(client.receiveUntil(qv::MSG_CLOSE, seen)) << "Close sent no MSG_CLOSE";
     EXPECT_EQ(qvconn.wait(EXIT_WAIT_MS), 0);

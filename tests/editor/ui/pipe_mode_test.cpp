@@ -20,24 +20,13 @@
 #include "platform/named_pipe.h"
 #include "qt_application.h"
 #include "ui_test_support.h"
+#include "test_files.h"
 
 namespace qv {
 namespace {
 
 const std::string PIPE = "\\PIPE\\P0000007\\WINEDIT\\F1.500";
 constexpr int WAIT_MS = 5000;
-
-std::string readToEnd(int fd) {
-    std::string bytes;
-    char piece[4096];
-    for (;;) {
-        pollfd watched{fd, POLLIN, 0};
-        if (poll(&watched, 1, WAIT_MS) <= 0) return bytes + "<timeout>";
-        const ssize_t got = read(fd, piece, sizeof piece);
-        if (got <= 0) return bytes;
-        bytes.append(piece, size_t(got));
-    }
-}
 
 // The connection program's half: sends the records, takes the save on the connection
 // the editor opened after the load, then reports SAVE_DONE and SAVE_CLOSE.
@@ -48,7 +37,7 @@ std::string standIn(PipeServer& server, const std::string& records) {
     loading.reset();
     UniqueFd saving = server.waitForClient(nullptr, WAIT_MS);
     if (!saving) return "<no save connection>";
-    const std::string saved = readToEnd(saving.get());
+    const std::string saved = qvtest::readUntilClosed(saving.get(), WAIT_MS);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the client stores the records
     if (!sendSaveOutcome(PIPE, SAVE_DONE).ok()) return "<no editor at the semaphore>";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -17,24 +17,15 @@
 #include "qt_application.h"
 #include "test_dirs.h"
 #include "ui_test_support.h"
+#include "test_files.h"
 
 namespace qv {
 namespace {
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Makes a file this process cannot write. Permissions do not stop the superuser, so
 // under it the process first gives up its right to override them.
 std::string unwritableFile(const std::string& path) {
-    writeBytes(path, "one\r\ntwo\r\n");
+    qvtest::writeFileBytes(path, "one\r\ntwo\r\n");
     chmod(path.c_str(), 0444);
     if (geteuid() == 0) {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -111,7 +102,7 @@ TEST_F(LoadWindowTest, ReadErrorIsErrorLoading) {
 }
 
 TEST_F(LoadWindowTest, LoadedFileClosesItselfAndFileInformationShowsIt) {
-    writeBytes(dir + "/text.txt", "alpha\r\nbeta\r\n");
+    qvtest::writeFileBytes(dir + "/text.txt", "alpha\r\nbeta\r\n");
     session.document->fileName = dir + "/text.txt";
     const LoadOutcome outcome = load(session);
     EXPECT_EQ(outcome.status, "Loaded");
@@ -126,7 +117,7 @@ TEST_F(LoadWindowTest, LoadedFileClosesItselfAndFileInformationShowsIt) {
 TEST_F(LoadWindowTest, BinaryDataSwitchesToFixedEightyInTheHexView) {
     std::string bytes(200, 'a');
     bytes[10] = '\0';
-    writeBytes(dir + "/binary.dat", bytes);
+    qvtest::writeFileBytes(dir + "/binary.dat", bytes);
     session.document->fileName = dir + "/binary.dat";
     ProgressWindow::setClosingDelay(100);
     bool switched = false;
@@ -157,7 +148,7 @@ TEST_F(SaveWindowTest, SaveEndsSavedAndClosesItself) {
     EXPECT_EQ(window.status(), "Saved!");
     EXPECT_TRUE(window.saved());
     EXPECT_TRUE(qvtest::waitUntil([&] { return !window.isVisible(); }, 1000));
-    EXPECT_EQ(readBytes(dir + "/out.txt"), "one\r\n\r\nthree\r\n");
+    EXPECT_EQ(qvtest::readFileBytes(dir + "/out.txt"), "one\r\n\r\nthree\r\n");
     EXPECT_EQ(toneLog(), (std::vector<Tone>{{2500, 50}}));
 }
 

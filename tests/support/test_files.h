@@ -1,0 +1,18 @@
+// Files and descriptors in tests: whole-file reads and writes of bytes, reading a
+// descriptor until its writer closes it, and splitting output into lines.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+void writeFileBytes(const std::string& path, const std::string& bytes);
+// The file's bytes; empty when it cannot be read.
+std::string readFileBytes(const std::string& path);
+// Everything `fd` delivers until the other side closes it; "<timeout>" is appended when
+// nothing arrives for `idleMs`.
+std::string readUntilClosed(int fd, int idleMs = 5000);
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+}  // namespace qvtest
