@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agent/menu_state.h"
+#include "pm/pixel_rect.h"
 #include "shared/session_counters.h"
 
 namespace qv {
@@ -16,14 +17,6 @@ namespace qv {
 inline constexpr int STATUS_ROW_STEP = 66;
 inline constexpr int SERVICE_PICTURE_SIDE = 64;
 inline constexpr int SESSION_MARK_SIDE = 16;
-
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const PixelRect&) const = default;
-};
 
 struct StatusRow {
     Service service;

@@ -3,16 +3,9 @@
 // (rows to an even number, columns to a multiple of 5). No Qt.
 #pragma once
 #include "editor/ui/display_settings.h"
+#include "pm/pixel_rect.h"
 
 namespace qv {
-
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const PixelRect&) const = default;
-};
 
 struct CellSize {
     int width = 8;
