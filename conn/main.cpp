@@ -1,13 +1,14 @@
 // qvconn: serves one client connection that the agent hands over. `qvconn <block
 // offset>` attaches to the connection block at that offset of the shared heap, shows
-// the main window, runs until the connection closes, and ends with the exit codes of
-// conn/attach.h.
+// the main window, runs until the connection closes (also on SIGTERM, SIGINT or SIGHUP,
+// as by its Close command), and ends with the exit codes of conn/attach.h.
 #include <QApplication>
 #include <QMetaObject>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "conn/ui/main_window_profile.h"
 #include "conn/ui/window_executor.h"
 #include "platform/tone.h"
+#include "pm/end_signals.h"
 #include "pm/window_messages.h"
 
 namespace {
@@ -56,7 +58,9 @@ void writeHeldMessages() {
 }
 
 // Runs the main window until the connection ends; returns the exit code.
-int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv::MainWindowContext context) {
+// End signals close the connection as its Close command does.
+int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv::MainWindowContext context,
+                  const std::function<void()>& closeRequest) {
     startingConnection = &connection;
     const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
@@ -64,6 +68,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
     startingConnection = nullptr;
     writeHeldMessages();
     QApplication::setQuitOnLastWindowClosed(false);
+    if (!qv::callOnEndSignals(closeRequest)) reportFailure("qvconn: end signals will not close the connection");
     qv::setBeepHook([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
 
     int exitCode = qv::EXIT_START_FAILED;
@@ -98,7 +103,8 @@ int main(int argc, char** argv) {
 
     qv::ConnectionHooks hooks;
     hooks.executeMessage = [&executor](qv::Message message) { executor.executeMessage(std::move(message)); };
-    hooks.closeRequested = [&poster] { poster.postToWindow(qv::closeRequestPost()); };
+    const auto closeRequest = [&poster] { poster.postToWindow(qv::closeRequestPost()); };
+    hooks.closeRequested = closeRequest;
     hooks.transportFailed = [](int exitCode, const std::string& message) {
         reportFailure(message);
         qv::WindowMessage end;
@@ -116,5 +122,5 @@ int main(int argc, char** argv) {
 
     qv::MainWindowContext context{sink, options, executor.activeEditSessions(), poster, connection.kind(),
                                   connection.name(), [&connection] { connection.endSession(); }};
-    return runMainWindow(argc, argv, connection, std::move(context));
+    return runMainWindow(argc, argv, connection, std::move(context), closeRequest);
 }

@@ -10,13 +10,9 @@
 // $QUORVANE_CONN_PROGRAM names the program that takes each connection (a path, or a
 // name beside qvagent); without it that is "qvconn" beside qvagent.
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
@@ -24,33 +20,13 @@
 #include "agent/service_thread.h"
 #include "agent/ui/main_window.h"
 #include "platform/tone.h"
+#include "pm/end_signals.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 
 namespace {
 
 constexpr int EXIT_INIT_FAILED = 1;
-
-// The signal handler writes one byte here; the window thread reads it and quits.
-int signalSocket[2] = {-1, -1};
-
-void onEndSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(signalSocket[1], &byte, 1);
-}
-
-// Makes the end signals quit the application's loop; false when that cannot be set up.
-bool quitOnEndSignals() {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0) return false;
-    struct sigaction action {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
-    auto* notifier = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
-    return true;
-}
 
 std::string connProgram() {
     const char* chosen = std::getenv("QUORVANE_CONN_PROGRAM");
@@ -62,7 +38,8 @@ std::string connProgram() {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     qv::setBeepHook([] { QApplication::beep(); });
-    if (!quitOnEndSignals()) std::fprintf(stderr, "qvagent: end signals will not release the shared heap\n");
+    if (!qv::callOnEndSignals([] { QCoreApplication::quit(); }))
+        std::fprintf(stderr, "qvagent: end signals will not release the shared heap\n");
 
     qv::AgentRuntime runtime;
     qv::Status why;

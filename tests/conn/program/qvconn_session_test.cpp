@@ -1,7 +1,10 @@
 // qvconn as the agent starts it: attached to a block in the shared heap, serving a
 // client over the named pipe and over a TCP/IP socket it inherits, and closing from
-// every side with MSG_CLOSE sent, the session count back down and the block freed.
+// every side (also on end signals) with MSG_CLOSE sent, the session count back down and
+// the block freed.
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "conn/attach.h"
 #include "platform/named_pipe.h"
@@ -115,6 +118,18 @@ TEST_F(QvconnSession, NamedPipeClientThatDisconnectsLeavesQvconnRunningUntilClos
     EXPECT_EQ(agent.sessionCount(qv::Service::NamedPipe), 1);
     agent.postClose(offset);
     expectClosed(qv::Service::NamedPipe);
+}
+
+TEST_F(QvconnSession, EndSignalsCloseLikeTheCloseCommand) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const uint32_t offset = startQvconn(qv::KIND_NPIPE, qv::Service::NamedPipe);
+        ClientEnd client = openPipeClient(offset);
+        openDialog(client);
+        ASSERT_EQ(kill(qvconn.pid(), signal), 0);
+        std::vector<qv::Message> seen;
+        EXPECT_TRUE(client.receiveUntil(qv::MSG_CLOSE, seen)) << "no MSG_CLOSE after signal " << signal;
+        expectClosed(qv::Service::NamedPipe);
+    }
 }
 
 TEST_F(QvconnSession, CloseEventBeforeAnyClientCameClosesQvconn) {
