@@ -1,0 +1,218 @@
+// Painting of the editor's client area: text and hex rows, line numbers, ruler and
+// command line, each redrawn only when its repaint flag asks for it.
+#include "editor/ui/editor_view.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "editor/code_page.h"
+#include "editor/ui/column_ruler.h"
+#include "editor/ui/pc_glyphs.h"
+
+namespace qv {
+
+namespace {
+
+QColor colourOf(uint32_t rgb) { return QColor::fromRgb(QRgb(rgb)); }
+
+QString glyphsOf(const std::string& pcBytes) {
+    QString text;
+    text.reserve(int(pcBytes.size()));
+    for (const char byte : pcBytes) {
+        const char32_t glyph = pcGlyph(uint8_t(byte));
+        text += QString::fromUcs4(&glyph, 1);
+    }
+    return text;
+}
+
+}  // namespace
+
+void EditorView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setFont(font_);
+    const QRect dirty = event->rect();
+    // Only the gaps between the areas: each area paints all of its own cells.
+    QRegion gaps = event->region();
+    for (const PixelRect& area : {layout_.text, layout_.lineNumbers, layout_.ruler, layout_.commandLine})
+        gaps -= areaOf(area);
+    for (const QRect& gap : gaps) painter.fillRect(gap, Qt::white);
+    if (session_.display.lineNumbers && dirty.intersects(areaOf(layout_.lineNumbers))) paintLineNumbers(painter);
+    if (session_.display.columnsRuler && dirty.intersects(areaOf(layout_.ruler))) paintRuler(painter);
+    if (dirty.intersects(areaOf(layout_.text))) paintText(painter, dirty);
+    if (showsCommandLine(session_.display) && dirty.intersects(areaOf(layout_.commandLine))) paintCommandLine(painter);
+    pendingRepaint_ = 0;
+}
+
+void EditorView::drawRun(QPainter& painter, int x, int y, const QString& text, bool inverted) {
+    const QColor foreground = colourOf(session_.display.foreground);
+    const QColor background = colourOf(session_.display.background);
+    const QRect run(x, y, int(text.size()) * layout_.cell.width, layout_.cell.height);
+    painter.fillRect(run, inverted ? foreground : background);
+    painter.setPen(inverted ? background : foreground);
+    painter.drawText(x, y + QFontMetrics(font_).ascent(), text);
+}
+
+bool EditorView::selectedColumns(long lineNumber, long& from, long& to) const {
+    const Selection& selection = session_.view.selection;
+    if (!selection.active() || selection.endLine < 0) return false;
+    long startLine = selection.anchorLine, startColumn = selection.anchorColumn;
+    long endLine = selection.endLine, endColumn = selection.endColumn;
+    if (endLine < startLine || (endLine == startLine && endColumn < startColumn)) {
+        std::swap(startLine, endLine);
+        std::swap(startColumn, endColumn);
+    }
+    if (lineNumber < startLine || lineNumber > endLine) return false;
+    from = lineNumber == startLine ? startColumn : 1;
+    to = lineNumber == endLine ? endColumn : LONG_MAX;
+    return from <= to;
+}
+
+void EditorView::paintText(QPainter& painter, const QRect& dirty) {
+    const QRect textArea = areaOf(layout_.text);
+    const int rowsPerPage = session_.display.rows;
+    const long page = pageOf(session_.display);
+    const long top = long(session_.document->topLine);
+    const long lines = session_.ready() ? long(session_.document->lineCount()) : 0;
+    const QColor rest = colourOf(session_.display.lineLengths ? session_.display.fill : session_.display.background);
+    for (long i = 0; i < page; ++i) {
+        const int row = int(i) * rowsPerLine();
+        const QRect rowArea(textArea.x(), textArea.y() + row * layout_.cell.height, textArea.width(),
+                            layout_.cell.height * rowsPerLine());
+        if (!rowArea.intersects(dirty)) continue;
+        if (top + i > lines) {
+            painter.fillRect(rowArea, rest);
+            continue;
+        }
+        if (session_.display.hexView) paintHexLine(painter, row, top + i);
+        else paintTextLine(painter, row, top + i);
+    }
+    if (rowsPerPage % rowsPerLine() != 0) {
+        const int lastRow = rowsPerPage - 1;
+        painter.fillRect(QRect(textArea.x(), textArea.y() + lastRow * layout_.cell.height, textArea.width(),
+                               layout_.cell.height),
+                         rest);
+    }
+    if (session_.display.hexView) {
+        painter.setPen(colourOf(session_.display.foreground));
+        for (long i = 1; i < std::min(page, lines - top + 1); ++i) {
+            const int y = textArea.y() + int(i) * 2 * layout_.cell.height;
+            painter.drawLine(textArea.x(), y, textArea.right(), y);
+        }
+    }
+}
+
+void EditorView::paintTextLine(QPainter& painter, int row, long lineNumber) {
+    const Line& line = lineByNumber(*session_.document, lineNumber);
+    const long left = session_.view.leftColumn;
+    const long shown = std::clamp<long>(long(line.length) - left + 1, 0, session_.display.columns);
+    const std::string pc = shown > 0 ? toDisplay(session_.display.translation, line.text + left - 1, size_t(shown))
+                                     : std::string();
+    const QString glyphs = glyphsOf(pc);
+    long from = 0, to = -1;
+    const bool anySelected = selectedColumns(lineNumber, from, to);
+    const int y = layout_.text.y + row * layout_.cell.height;
+    // Runs before, inside and after the selection.
+    const long selectedFrom = anySelected ? std::clamp(from - left, 0L, shown) : shown;
+    const long selectedTo = anySelected ? std::clamp(to == LONG_MAX ? shown : to - left + 1, selectedFrom, shown) : shown;
+    const int x = layout_.text.x;
+    const int cw = layout_.cell.width;
+    if (selectedFrom > 0) drawRun(painter, x, y, glyphs.left(int(selectedFrom)), false);
+    if (selectedTo > selectedFrom)
+        drawRun(painter, x + int(selectedFrom) * cw, y, glyphs.mid(int(selectedFrom), int(selectedTo - selectedFrom)), true);
+    if (shown > selectedTo) drawRun(painter, x + int(selectedTo) * cw, y, glyphs.mid(int(selectedTo)), false);
+    const QColor rest = colourOf(session_.display.lineLengths ? session_.display.fill : session_.display.background);
+    painter.fillRect(QRect(x + int(shown) * cw, y, (session_.display.columns - int(shown)) * cw, layout_.cell.height), rest);
+}
+
+void EditorView::paintHexLine(QPainter& painter, int row, long lineNumber) {
+    static const char DIGITS[] = "0123456789abcdef";
+    const Line& line = lineByNumber(*session_.document, lineNumber);
+    const long left = session_.view.leftColumn;
+    const long shown = std::clamp<long>(long(line.length) - left + 1, 0, session_.display.columns);
+    long from = 0, to = -1;
+    const bool anySelected = selectedColumns(lineNumber, from, to);
+    const int x = layout_.text.x;
+    const int cw = layout_.cell.width;
+    for (int half = 0; half < 2; ++half) {
+        const int y = layout_.text.y + (row + half) * layout_.cell.height;
+        QString digits;
+        digits.reserve(int(shown));
+        for (long i = 0; i < shown; ++i) {
+            const uint8_t byte = line.text[left - 1 + i];
+            digits += QLatin1Char(DIGITS[half == 0 ? byte >> 4 : byte & 0x0F]);
+        }
+        const long selectedFrom = anySelected ? std::clamp(from - left, 0L, shown) : shown;
+        const long selectedTo =
+            anySelected ? std::clamp(to == LONG_MAX ? shown : to - left + 1, selectedFrom, shown) : shown;
+        if (selectedFrom > 0) drawRun(painter, x, y, digits.left(int(selectedFrom)), false);
+        if (selectedTo > selectedFrom)
+            drawRun(painter, x + int(selectedFrom) * cw, y, digits.mid(int(selectedFrom), int(selectedTo - selectedFrom)),
+                    true);
+        if (shown > selectedTo) drawRun(painter, x + int(selectedTo) * cw, y, digits.mid(int(selectedTo)), false);
+        const QColor rest = colourOf(session_.display.lineLengths ? session_.display.fill : session_.display.background);
+        painter.fillRect(QRect(x + int(shown) * cw, y, (session_.display.columns - int(shown)) * cw, layout_.cell.height),
+                         rest);
+    }
+}
+
+void EditorView::paintLineNumbers(QPainter& painter) {
+    const QRect area = areaOf(layout_.lineNumbers);
+    painter.fillRect(area, Qt::white);
+    painter.setPen(Qt::black);
+    const long top = long(session_.document->topLine);
+    const long lines = session_.ready() ? long(session_.document->lineCount()) : 0;
+    const int ascent = QFontMetrics(font_).ascent();
+    const bool showsLineCommands = session_.display.mode == WindowMode::LineCommand;
+    const int x = area.x() + layout_.cell.width / 2;
+    for (long i = 0; i < pageOf(session_.display) && top + i <= lines; ++i) {
+        const int y = area.y() + int(i) * rowsPerLine() * layout_.cell.height;
+        const std::string* pending = showsLineCommands ? pendingTextOf(session_.lineCommands, top + i) : nullptr;
+        if (pending == nullptr) {
+            painter.drawText(x, y + ascent, QString::asprintf("%07ld", top + i));
+            continue;
+        }
+        // A typed line command stands over the line's number, white on black.
+        painter.fillRect(QRect(x, y, PREFIX_COLUMNS * layout_.cell.width, layout_.cell.height), Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawText(x, y + ascent, glyphsOf(*pending));
+        painter.setPen(Qt::black);
+    }
+    painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
+}
+
+void EditorView::paintRuler(QPainter& painter) {
+    const QRect area = areaOf(layout_.ruler);
+    painter.fillRect(area, Qt::white);
+    painter.setPen(Qt::black);
+    const RulerRows rows = rulerRows(session_.view.leftColumn, session_.display.columns);
+    const int ascent = QFontMetrics(font_).ascent();
+    const std::string* texts[] = {&rows.top, &rows.middle, &rows.bottom};
+    for (int row = 0; row < RULER_ROWS; ++row)
+        painter.drawText(area.x(), area.y() + row * layout_.cell.height + ascent, glyphsOf(*texts[row]));
+    painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
+}
+
+void EditorView::paintCommandLine(QPainter& painter) {
+    const QRect area = areaOf(layout_.commandLine);
+    painter.fillRect(area, Qt::black);
+    painter.setPen(Qt::white);
+    const WindowMode mode = session_.display.mode;
+    const CommandEntry& entry = session_.command;
+    const std::string shown =
+        entry.text.substr(std::min(size_t(entry.offset), entry.text.size()), size_t(commandTextCells()));
+    const int ascent = QFontMetrics(font_).ascent();
+    painter.drawText(area.x(), area.y() + ascent, QString::fromStdString(commandPrompt(mode)) + glyphsOf(shown));
+    const QString indicator = QString::fromStdString(
+        commandIndicator(mode, session_.display.scrollAmount, session_.cursor.insertMode));
+    if (indicator.isEmpty()) return;
+    const int width = int(indicator.size()) * layout_.cell.width;
+    const QRect field(area.right() - width - layout_.cell.width / 2, area.y(), width, area.height() - 1);
+    painter.fillRect(field, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawRect(field);
+    painter.drawText(field.x(), field.y() + ascent, indicator);
+}
+
+}  // namespace qv
