@@ -3,7 +3,6 @@
 // the main window, runs until the connection closes (also on SIGTERM, SIGINT or SIGHUP,
 // as by its Close command), and ends with the exit codes of conn/attach.h.
 #include <QApplication>
-#include <QMetaObject>
 
 #include <atomic>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "conn/ui/main_window_profile.h"
 #include "conn/ui/window_executor.h"
 #include "platform/tone.h"
+#include "pm/desktop_beep.h"
 #include "pm/end_signals.h"
 #include "pm/window_messages.h"
 
@@ -69,7 +69,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
     writeHeldMessages();
     QApplication::setQuitOnLastWindowClosed(false);
     if (!qv::callOnEndSignals(closeRequest)) reportFailure("qvconn: end signals will not close the connection");
-    qv::setBeepHook([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
+    qv::installDesktopBeep();
 
     int exitCode = qv::EXIT_START_FAILED;
     {
@@ -87,7 +87,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
         // The window still takes posts while the receiving thread is ended.
         connection.detach();
     }
-    qv::setBeepHook(nullptr);
+    qv::removeDesktopBeep();
     return exitCode;
 }
 

@@ -19,7 +19,7 @@
 #include "agent/config_document.h"
 #include "agent/service_thread.h"
 #include "agent/ui/main_window.h"
-#include "platform/tone.h"
+#include "pm/desktop_beep.h"
 #include "pm/end_signals.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
@@ -37,7 +37,7 @@ std::string connProgram() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    qv::setBeepHook([] { QApplication::beep(); });
+    qv::installDesktopBeep();
     if (!qv::callOnEndSignals([] { QCoreApplication::quit(); }))
         std::fprintf(stderr, "qvagent: end signals will not release the shared heap\n");
 

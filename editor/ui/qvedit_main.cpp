@@ -14,12 +14,12 @@
 #include "editor/ui/editor_messages.h"
 #include "editor/ui/editor_window.h"
 #include "editor/ui/progress_windows.h"
-#include "platform/tone.h"
+#include "pm/desktop_beep.h"
 #include "pm/window_messages.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);  // takes Qt's own options out of argv
-    qv::setBeepHook([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection); });
+    qv::installDesktopBeep();
 
     const qv::CommandLine commandLine = qv::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!commandLine.ok()) {
