@@ -302,9 +302,8 @@ TEST_F(RecordFileTest, UnopenableFilesLoadAsANewDocument) {
 }
 
 TEST_F(RecordFileTest, ReadOnlyFileLoadsWithSaveDisabled) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
-    qvtest::writeFileBytes(path("ro"), "x\r\n");
-    chmod(path("ro").c_str(), 0444);
+    if (qvtest::makeUnwritableFile(path("ro"), "x\r\n").empty())
+        GTEST_SKIP() << "this process can write every file (superuser that cannot drop CAP_DAC_OVERRIDE)";
     LoadReport report;
     auto document = load("ro", crLf(), &report);
     EXPECT_EQ(report.result, LoadResult::Loaded);

@@ -3,8 +3,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <linux/capability.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qvtest {
@@ -29,6 +32,21 @@ std::string readUntilClosed(int fd, int idleMs) {
         if (got <= 0) return bytes;
         bytes.append(piece, size_t(got));
     }
+}
+
+std::string makeUnwritableFile(const std::string& path, const std::string& bytes) {
+    writeFileBytes(path, bytes);
+    chmod(path.c_str(), 0444);
+    if (geteuid() == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (syscall(SYS_capget, &header, data) == 0) {
+            data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+            data[0].permitted &= ~(1u << CAP_DAC_OVERRIDE);
+            syscall(SYS_capset, &header, data);
+        }
+    }
+    return access(path.c_str(), W_OK) != 0 ? path : std::string();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -12,6 +12,10 @@ std::string readFileBytes(const std::string& path);
 // Everything `fd` delivers until the other side closes it; "<timeout>" is appended when
 // nothing arrives for `idleMs`.
 std::string readUntilClosed(int fd, int idleMs = 5000);
+// Writes `bytes` to a file this process cannot write, and returns its path; empty when
+// that cannot be arranged. Permissions do not stop the superuser, so under it the
+// process first gives up its right to override them (for the rest of its life).
+std::string makeUnwritableFile(const std::string& path, const std::string& bytes);
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 

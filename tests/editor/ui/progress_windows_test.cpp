@@ -8,8 +8,6 @@
 #include <QTest>
 
 #include <fstream>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "editor/ui/progress_windows.h"
@@ -21,23 +19,6 @@
 
 namespace qv {
 namespace {
-
-// Makes a file this process cannot write. Permissions do not stop the superuser, so
-// under it the process first gives up its right to override them.
-std::string unwritableFile(const std::string& path) {
-    qvtest::writeFileBytes(path, "one\r\ntwo\r\n");
-    chmod(path.c_str(), 0444);
-    if (geteuid() == 0) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        if (syscall(SYS_capget, &header, data) == 0) {
-            data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-            data[0].permitted &= ~(1u << CAP_DAC_OVERRIDE);
-            syscall(SYS_capset, &header, data);
-        }
-    }
-    return access(path.c_str(), W_OK) != 0 ? path : std::string();
-}
 
 struct LoadOutcome {
     QString status;
@@ -81,7 +62,7 @@ TEST_F(LoadWindowTest, MissingFileIsNewNotFoundAndStaysOpen) {
 }
 
 TEST_F(LoadWindowTest, ReadOnlyFileLoadsWithSaveDisabled) {
-    const std::string path = unwritableFile(dir + "/readonly.txt");
+    const std::string path = qvtest::makeUnwritableFile(dir + "/readonly.txt", "one\r\ntwo\r\n");
     if (path.empty()) GTEST_SKIP() << "this process can write every file (superuser that cannot drop CAP_DAC_OVERRIDE)";
     session.document->fileName = path;
     const LoadOutcome outcome = load(session);
