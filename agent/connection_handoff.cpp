@@ -51,6 +51,8 @@ std::optional<uint32_t> createConnectionBlock(const HandoffContext& context, uin
     ConnectionBlock block;
     block.kind = kind;
     block.handle = handle;
+    // `address` stays 0: every reference into the heap is an offset here, so there is no
+    // base address to record, and no component reads the field.
     block.sessionCounter = context.countersOffset + uint32_t(sessionCounterOffset(service));
     block.closeEvent = *offset + uint32_t(CLOSE_EVENT_AT);
     block.readyEvent = *offset + uint32_t(READY_EVENT_AT);

@@ -137,6 +137,8 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
         filled.setName(describePeer(peer.sin_addr.s_addr));
         encodeBlock(filled, blockBytes);
 
+        // The socket gets no receive or send time-out: qvconn's reads on an idle
+        // connection must wait as long as the client keeps it open.
         const HandoffResult handed = handOffConnection(context, *block, accepted.get(), HeaderBytes{}, HANDOFF_TCPIP_READY,
                                                        HANDOFF_TCPIP_FAILED, accepted.get(), stop);
         if (handed.outcome == HandoffOutcome::Stopped) return;

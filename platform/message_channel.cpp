@@ -87,20 +87,22 @@ MessageSender::MessageSender(int fd) : write_(descriptorWriter(fd)) {}
 
 MessageSender::MessageSender(WriteFn write) : write_(std::move(write)) {}
 
-bool MessageSender::send(const Message& message) {
+bool MessageSender::send(const Message& message) { return sendTelling(message) == Outcome::Sent; }
+
+MessageSender::Outcome MessageSender::sendTelling(const Message& message) {
     MessageHeader header = message.header;
     const size_t payloadSize = std::min(size_t(header.length), message.payload.size());
     header.length = uint32_t(payloadSize);
     const HeaderBytes headerBytes = encodeHeader(header);
 
     std::lock_guard guard(lock_);
-    if (!writeAll(write_, headerBytes.data(), headerBytes.size())) return false;
+    if (!writeAll(write_, headerBytes.data(), headerBytes.size())) return Outcome::HeaderFailed;
     for (size_t done = 0; done < payloadSize;) {
         const size_t piece = std::min(payloadSize - done, MESSAGE_PIECE);
-        if (!writeAll(write_, message.payload.data() + done, piece)) return false;
+        if (!writeAll(write_, message.payload.data() + done, piece)) return Outcome::PayloadFailed;
         done += piece;
     }
-    return true;
+    return Outcome::Sent;
 }
 
 ReceiveStatus receiveMessage(int fd, Framing framing, Message& out) {

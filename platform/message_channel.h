@@ -31,6 +31,9 @@ public:
     // when a write failed: the message is abandoned there and the connection stays as
     // it is.
     bool send(const Message& message);
+    // The same, telling where a failed message stopped.
+    enum class Outcome { Sent, HeaderFailed, PayloadFailed };
+    Outcome sendTelling(const Message& message);
 
 private:
     std::mutex lock_;

@@ -17,7 +17,8 @@ namespace {
 
 constexpr uint16_t FIRST_RESOURCE_COUNTER = 1000;
 constexpr int SETUP_FAILED = 1109;
-constexpr int OPEN_NOT_SENT = 1110;
+constexpr int OPEN_NOT_SENT = 1110;   // MSG_OPEN's header could not be written
+constexpr int TITLE_NOT_SENT = 1111;  // its title could not be written
 constexpr int PIPE_ALREADY_CLOSED = 1012;
 constexpr int ALREADY_CLOSED = 1120;
 constexpr int DIALOG_NOT_A_DIALOG = 1002;
@@ -54,8 +55,13 @@ std::string openConnection(ClientConnection& connection, const Message& open) {
     }
     if (kind == KIND_TCPIP) {
         if (!openTcpTransport(connection)) return errorText("TCPIP", SETUP_FAILED);
-        if (deliverMessage(connection, open) != Delivery::Written) return errorText("TCPIP", OPEN_NOT_SENT);
-        return "0";
+        switch (deliverMessage(connection, open)) {
+        case Delivery::Written: return "0";
+        case Delivery::PayloadFailed: return errorText("TCPIP", TITLE_NOT_SENT);
+        case Delivery::NoTransport:
+        case Delivery::HeaderFailed: break;
+        }
+        return errorText("TCPIP", OPEN_NOT_SENT);
     }
     // The APPC transport is not available on this system.
     return errorText("APPC", SETUP_FAILED);

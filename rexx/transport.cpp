@@ -145,10 +145,13 @@ PipeHandOffResult requestPipeConnection(ClientConnection& connection) {
     if (!request.send(makeEmptyMessage(HANDOFF_PIPE_REQUEST))) return result;
     Message reply;
     if (receiveMessage(agent.get(), Framing::NamedPipe, reply) == ReceiveStatus::Ended) return result;
-    if (!isReadyReply(reply, HANDOFF_PIPE_READY, KIND_NPIPE)) {
+    // Any answer but READY is a refusal; a READY whose block is not a named-pipe block
+    // leaves the client without a block, as a failed read does.
+    if (reply.header.code != HANDOFF_PIPE_READY) {
         result.outcome = HandOff::Refused;
         return result;
     }
+    if (!isReadyReply(reply, HANDOFF_PIPE_READY, KIND_NPIPE)) return result;
     adoptBlock(connection, reply);
     result.outcome = HandOff::Ready;
     return result;
@@ -214,7 +217,12 @@ Delivery deliverMessage(ClientConnection& connection, const Message& message) {
         sender = connection.sender.get();
     }
     // The sender lives as long as the record; its own lock keeps messages whole.
-    return sender->send(message) ? Delivery::Written : Delivery::WriteFailed;
+    switch (sender->sendTelling(message)) {
+    case MessageSender::Outcome::Sent: return Delivery::Written;
+    case MessageSender::Outcome::HeaderFailed: return Delivery::HeaderFailed;
+    case MessageSender::Outcome::PayloadFailed: break;
+    }
+    return Delivery::PayloadFailed;
 }
 
 int SendMessage(ClientConnection& connection, const Message& message) {

@@ -23,7 +23,7 @@ inline constexpr int HANDOFF_WAIT_MS = 60000;
 enum class HandOff {
     Ready,    // the block that the agent sent is now the connection's block
     Refused,  // the agent answered something other than the ready reply
-    Broken,   // the request could not be sent or the answer could not be read
+    Broken,   // the request could not be sent, the answer could not be read, or it held no valid block
 };
 
 struct PipeHandOffResult {
@@ -49,7 +49,7 @@ Status openPipeTransport(ClientConnection& connection);
 // until it has set up the transport or failed. True when the connection is open.
 bool openTcpTransport(ClientConnection& connection);
 
-enum class Delivery { NoTransport, Written, WriteFailed };
+enum class Delivery { NoTransport, Written, HeaderFailed, PayloadFailed };
 
 // Hands one whole message to the transport and says how that went.
 Delivery deliverMessage(ClientConnection& connection, const Message& message);

@@ -60,7 +60,8 @@ TEST_F(Handoff, NamedPipeRequestGetsReadyHeaderAndBlockNamingTheConnProgramsPipe
     EXPECT_EQ(sessions(Service::NamedPipe), 1);
     EXPECT_EQ(pidServingPipe(name), pid_t(std::stoi(name.substr(16))));
     EXPECT_TRUE(eventually([&] { return sessions(Service::NamedPipe) == 0; }, WAIT_MS));
-    EXPECT_GE(notes.count(AGM_STATUS_CHANGED), 2);  // the request, the hand-off (and the child's end)
+    // The request, the hand-off (and the child's end), each posted from its own thread.
+    EXPECT_TRUE(eventually([&] { return notes.count(AGM_STATUS_CHANGED) >= 2; }, WAIT_MS));
 }
 
 TEST_F(Handoff, TwoRequestsOnOneConnectionGiveTwoConnPrograms) {

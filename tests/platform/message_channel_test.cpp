@@ -122,8 +122,15 @@ TEST(MessageChannel, ShortWritesAreCompletedAndFailedWritesAbandonTheMessage) {
     RecordingWriter failing;
     failing.failOnCall = 1;
     MessageSender broken(failing.fn());
-    EXPECT_FALSE(broken.send(message));
+    EXPECT_EQ(broken.sendTelling(message), MessageSender::Outcome::PayloadFailed);
     EXPECT_EQ(16u, failing.written.size()) << "nothing is written after the failed piece";
+
+    RecordingWriter failingAtOnce;
+    failingAtOnce.failOnCall = 0;
+    MessageSender dead(failingAtOnce.fn());
+    EXPECT_EQ(dead.sendTelling(message), MessageSender::Outcome::HeaderFailed);
+    EXPECT_FALSE(dead.send(message));
+    EXPECT_TRUE(failingAtOnce.written.empty());
 }
 
 TEST(MessageChannel, TheHeaderNeverAnnouncesMoreThanIsSent) {

@@ -234,8 +234,10 @@ TEST(RexxHandOff, RefusedAndBrokenHandOffsGiveErrorTexts) {
     const std::vector<HandOffCase> cases = {
         {"pipe", "fail", {"npipes=ERROR SYNC 1009"}},
         {"pipe", "hangup", {"npipes=ERROR MEMORY 1008"}},
+        {"pipe", "badblock", {"npipes=ERROR MEMORY 1008"}},
         {"tcp", "fail", tcpRefused},
         {"tcp", "hangup", tcpRefused},
+        {"tcp", "badblock", tcpRefused},
     };
     for (const HandOffCase& c : cases) {
         SCOPED_TRACE(std::string(c.transport) + " " + c.handoff);
@@ -243,6 +245,16 @@ TEST(RexxHandOff, RefusedAndBrokenHandOffsGiveErrorTexts) {
         const Outcome outcome = runScenario(scenario);
         expectCleanRun(outcome);
         EXPECT_EQ(outcome.output, c.expected);
+    }
+}
+
+TEST(RexxHandOff, AReadyAnswerArrivingInPiecesIsAssembled) {
+    for (const char* transport : {"pipe", "tcp"}) {
+        SCOPED_TRACE(transport);
+        const Outcome outcome = runScenario(makeScenario("pieces.rexx", transport, "pieces"));
+        expectCleanRun(outcome);
+        const std::vector<std::string> expected = {"handle=1", "open=0", "check=OPEN", "term=0"};
+        EXPECT_EQ(outcome.output, expected);
     }
 }
 

@@ -4,7 +4,10 @@
 // MSG_CLOSE or a hang-up.
 //
 //   scripted_peer --transport pipe|tcp --script FILE --record FILE --ready FILE
-//                 [--handoff ready|fail|hangup]
+//                 [--handoff ready|fail|hangup|badblock|pieces]
+//
+// badblock answers READY with a block whose signature is damaged; pieces sends the
+// ready header and block in four writes with pauses, so the client must assemble them.
 //
 // The ready file appears once the peer listens; for TCP/IP it holds the port.
 // Script: "on <MESSAGE NAME> [<connection>]" starts a rule; the indented lines below
@@ -18,6 +21,7 @@
 //   hangup              end the connection at once
 // Record lines: "c<connection> <hex of header and payload>", and "c<n> END" at the end.
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -196,6 +200,23 @@ BlockBytes readyBlock(uint16_t kind, int32_t handle, const std::string& name) {
     return encodeBlock(block);
 }
 
+// Sends the ready answer as the --handoff mode asks.
+void sendReady(int fd, uint32_t code, BlockBytes block, const std::string& mode) {
+    if (mode == "badblock") block[0] = 'X';
+    const Message ready = makeBytesMessage(code, std::vector<uint8_t>(block.begin(), block.end()));
+    if (mode != "pieces") {
+        MessageSender(fd).send(ready);
+        return;
+    }
+    const HeaderBytes header = encodeHeader(ready.header);
+    const std::pair<const uint8_t*, size_t> pieces[] = {
+        {header.data(), 5}, {header.data() + 5, header.size() - 5}, {block.data(), 60}, {block.data() + 60, block.size() - 60}};
+    for (const auto& [bytes, size] : pieces) {
+        if (::write(fd, bytes, size) != ssize_t(size)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+}
+
 int runPipeAgent(const Options& options) {
     PipeServer agent;
     if (Status created = agent.create("\\PIPE\\QUORVANE\\SERVER"); !created.ok()) {
@@ -224,9 +245,7 @@ int runPipeAgent(const Options& options) {
                 UniqueFd connection = server->waitForClient();
                 if (connection) serveConnection(std::move(connection), Framing::NamedPipe, number);
             }).detach();
-            const BlockBytes block = readyBlock(KIND_NPIPE, 0, name);
-            Message ready = makeBytesMessage(HANDOFF_PIPE_READY, std::vector<uint8_t>(block.begin(), block.end()));
-            answer.send(ready);
+            sendReady(client.get(), HANDOFF_PIPE_READY, readyBlock(KIND_NPIPE, 0, name), options.handoff);
         }
     }
 }
@@ -252,8 +271,8 @@ int runTcpAgent(const Options& options) {
             answer.send(makeEmptyMessage(HANDOFF_TCPIP_FAILED));
             continue;
         }
-        const BlockBytes block = readyBlock(KIND_TCPIP, client.get(), "localhost (127.0.0.1)");
-        answer.send(makeBytesMessage(HANDOFF_TCPIP_READY, std::vector<uint8_t>(block.begin(), block.end())));
+        sendReady(client.get(), HANDOFF_TCPIP_READY, readyBlock(KIND_TCPIP, client.get(), "localhost (127.0.0.1)"),
+                  options.handoff);
         std::thread(serveConnection, std::move(client), Framing::TcpIp, served).detach();
     }
 }
