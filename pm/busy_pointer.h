@@ -1,6 +1,7 @@
 // The busy state of a program: while busy, the wait pointer shows over all of the
-// program's windows and mouse button 1 presses, releases and double clicks are
-// swallowed (an application event filter). GUI thread only.
+// program's windows, and mouse button 1 presses, releases and double clicks in its main
+// window and in the dialogs built from templates are swallowed (an application event
+// filter); message boxes stay usable. GUI thread only.
 #pragma once
 
 namespace qv {

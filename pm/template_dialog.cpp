@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <cerrno>
@@ -114,8 +116,12 @@ struct DialogBuilder {
         }
     }
 
+    // A control is never larger than the dialog that shows it: what lies beyond is clipped
+    // anyway, and an absurd size would only cost memory.
     QRect rectOf(const TemplateItem& item, const QWidget* parent) const {
-        return pixelRect(scale, item.x, item.y, item.cx, item.cy, parent->height());
+        QRect rect = pixelRect(scale, item.x, item.y, item.cx, item.cy, parent->height());
+        rect.setSize(rect.size().boundedTo(dialog->size()));
+        return rect;
     }
 
     static ControlKind buttonKind(uint32_t style) {
@@ -279,6 +285,14 @@ struct DialogBuilder {
         widget->setVisible(item.style & WS_VISIBLE);
     }
 
+    // A dialog fits on its screen (or in the window that holds it): a client's absurd size
+    // must not make the program allocate gigabytes for the window's pixels.
+    static QSize largestFrame(const QWidget* parent, bool constrained) {
+        if (constrained && parent != nullptr) return parent->size();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen != nullptr ? screen->availableGeometry().size() : QSize(4096, 4096);
+    }
+
     void setUpFrame(const TemplateItem& frame, QWidget* parent, bool constrained) {
         Qt::WindowFlags flags = constrained ? Qt::Widget : Qt::Dialog | Qt::CustomizeWindowHint;
         if (!constrained) {
@@ -291,7 +305,7 @@ struct DialogBuilder {
         dialog->setWindowTitle(textFromBytes(frame.text));
         tag(dialog, ControlKind::Frame, frame);
         const QRect rect = pixelRect(scale, 0, 0, frame.cx, frame.cy, 0);
-        dialog->setFixedSize(rect.size());
+        dialog->setFixedSize(rect.size().boundedTo(largestFrame(parent, constrained)));
         if (frame.style & WS_DISABLED) dialog->setEnabled(false);
     }
 };

@@ -105,6 +105,7 @@ void MainWindow::runCommand(int commandId) {
     case CMD_SAVE_LOCATION: saveLocation(); break;
     case CMD_PRODUCT_INFORMATION: {
         ProductInformationDialog dialog(this);
+        dialog.setWindowModality(Qt::WindowModal);  // the client's dialogs stay usable
         dialog.exec();
         break;
     }
@@ -122,6 +123,7 @@ void MainWindow::runCommand(int commandId) {
 
 void MainWindow::showOptions() {
     OptionsDialog dialog(context_.options, this, client_);
+    dialog.setWindowModality(Qt::WindowModal);  // the client's dialogs stay usable
     dialog.show();
     dialog.place();
     dialog.exec();

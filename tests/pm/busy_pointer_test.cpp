@@ -1,8 +1,11 @@
 // Tests of the busy state: the wait pointer over the program's windows, mouse button 1
-// swallowed while busy and working again afterwards; other buttons and keys pass.
+// swallowed in the main window while busy and working again afterwards; other buttons,
+// keys and message boxes pass.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,9 +26,9 @@ protected:
     }
 };
 
-TEST(BusyPointer, SwallowsButtonOneWhileBusy) {
+TEST(BusyPointer, SwallowsButtonOneInTheMainWindowWhileBusy) {
     ASSERT_NE(qvtest::application(), nullptr);
-    QWidget window;
+    QMainWindow window;
     window.resize(200, 100);
     auto* button = new QPushButton("Press", &window);
     button->setGeometry(10, 10, 80, 30);
@@ -60,6 +63,21 @@ TEST(BusyPointer, SwallowsButtonOneWhileBusy) {
     EXPECT_EQ(clicked.count(), 2);
     setBusy(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(BusyPointer, AMessageBoxStaysUsableWithTheMouse) {
+    ASSERT_NE(qvtest::application(), nullptr);
+    QDialog box;
+    box.resize(200, 100);
+    auto* ok = new QPushButton("OK", &box);
+    ok->setGeometry(10, 10, 80, 30);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 2000));
+    QSignalSpy clicked(ok, &QPushButton::clicked);
+    setBusy(true);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    setBusy(false);
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 }  // namespace

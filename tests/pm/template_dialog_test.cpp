@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -348,6 +350,25 @@ TEST(TemplateDialog, ItemsOfUnknownClassGetNoWidget) {
     ASSERT_NE(dialog->control(3), nullptr);
     EXPECT_EQ(controlKind(dialog->control(3)), ControlKind::CheckBox);
     EXPECT_TRUE(static_cast<QCheckBox*>(dialog->control(3))->isTristate());
+}
+
+TEST(TemplateDialog, AbsurdSizesAreBoundedByTheScreenOrTheHoldingWindow) {
+    qvtest::TemplateBytes bytes("Huge", 3002, 32767, 32767, FCF_TITLEBAR);
+    bytes.add({WC_MLE, VISIBLE_TAB, 1, "", 0, 0, 32767, 32767});
+    auto dialog = create(bytes.bytes());
+    ASSERT_NE(dialog, nullptr);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(dialog->width(), screen.width());
+    EXPECT_LE(dialog->height(), screen.height());
+    EXPECT_LE(dialog->control(1)->width(), dialog->width());
+    EXPECT_LE(dialog->control(1)->height(), dialog->height());
+
+    QWidget client;
+    client.resize(300, 200);
+    Status status;
+    std::unique_ptr<TemplateDialog> held(createDialogFromTemplate(bytes.bytes(), &client, true, status));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->size(), QSize(300, 200));
 }
 
 TEST(TemplateDialog, ConstrainedDialogIsAChildOfItsParent) {

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,6 +131,31 @@ TEST_F(ConnMainWindow, DialogsMenuEntriesAboveId1000ReportDialogOpenAndDropOfAnU
     feed(qv::makeEmptyMessage(qv::MSG_MENU_DROP, 1500));
     ASSERT_TRUE(processUntil([&] { return dialogs->actions().size() == 2; }));
     EXPECT_EQ(entries(dialogs), (std::vector<std::string>{"200 &Default", "900 Low"}));
+}
+
+TEST_F(ConnMainWindow, OptionsAndProductInformationBlockOnlyTheMainWindow) {
+    auto window = makeWindow();
+    window->showAtStartPlace();
+    for (const int command : {qv::CMD_PREFERENCES, qv::CMD_PRODUCT_INFORMATION}) {
+        Qt::WindowModality seen = Qt::NonModal;
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            processUntil([&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* dialog = qobject_cast<QDialog*>(top);
+                    if (dialog == nullptr || !dialog->isVisible()) continue;
+                    seen = dialog->windowModality();
+                    found = true;
+                    dialog->reject();
+                    return true;
+                }
+                return false;
+            });
+        });
+        window->runCommand(command);
+        EXPECT_TRUE(found) << command;
+        EXPECT_EQ(seen, Qt::WindowModal) << command << ": the client's dialogs stay usable";
+    }
 }
 
 TEST_F(ConnMainWindow, SaveLocationBeepsAndTheNextWindowOpensAtThatPlace) {
