@@ -68,6 +68,8 @@ LoadResult loadRecords(Document& document, ViewState& view, ByteSource& source, 
         }
     }
     if (!appender.finish()) result = LoadResult::NoMemory;
+    // Part of the input is missing: a save would put the part over the whole.
+    if (result != LoadResult::Loaded) document.flags |= DocFlags::NoSave;
     view.documentReady = true;
     return result;
 }
@@ -89,7 +91,8 @@ LoadReport loadFile(Document& document, ViewState& view, const std::function<voi
         if (!createEmpty(document, view)) report.result = LoadResult::NoMemory;
         return report;
     }
-    if (::access(document.fileName.c_str(), W_OK) != 0) document.flags |= DocFlags::ReadOnly | DocFlags::NoSave;
+    // A file whose folder takes no new file cannot be saved either (a save replaces it).
+    if (!canReplaceFile(document.fileName)) document.flags |= DocFlags::ReadOnly | DocFlags::NoSave;
     ByteSource source(fd.get());
     source.setProgress(onProgress);
     if (isDelimitedText(document.format) && looksBinary(source)) {

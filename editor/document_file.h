@@ -31,7 +31,11 @@ struct LoadReport {
 size_t poolSizeForName(const std::string& name);
 
 // Loads the file named by document.fileName into the (empty) document. A file that
-// cannot be opened sets NotFound; one that cannot be written sets ReadOnly and NoSave.
+// cannot be opened sets NotFound; one that cannot be written, or whose folder takes no
+// new file (so that no save could replace it), sets ReadOnly and NoSave. A load that
+// ends early (ReadError, Failure, NoMemory) keeps the records read so far and sets
+// NoSave, so that the part can never be saved over the whole; Save as under another
+// name stays open to keep what was read. The pipe loader follows the same rule.
 // Under CR-LF and LF formats, a 0x00 in the first 2048 bytes switches to fixed 80 and
 // calls onBinary (before the records are read) so the window can switch to hex.
 // On return the document holds at least one line and is ready. onProgress hears the

@@ -8,7 +8,7 @@
 namespace qv {
 
 // Appends every record of `source` in the document's format; the document ends with at
-// least one line and is ready.
+// least one line and is ready. When the source ends other than at its end, NoSave is set.
 LoadResult loadRecords(Document& document, ViewState& view, ByteSource& source, RecordSource from);
 
 }  // namespace qv

@@ -13,6 +13,7 @@ FocusArea availableFocus(FocusArea area, WindowMode mode, bool lineNumbers) {
     switch (area) {
     case FocusArea::Prefix: return offersPrefixArea(mode, lineNumbers) ? area : FocusArea::Text;
     case FocusArea::CommandLine: return offersCommandLine(mode) ? area : FocusArea::Text;
+    case FocusArea::None: return area;
     case FocusArea::Text: break;
     }
     return FocusArea::Text;
@@ -23,6 +24,7 @@ EscapeStep escapeFrom(FocusArea from, WindowMode mode, bool lineNumbers, bool in
     case FocusArea::CommandLine: return {FocusArea::Text, false};
     case FocusArea::Prefix:
         return {offersCommandLine(mode) ? FocusArea::CommandLine : FocusArea::Text, false};
+    case FocusArea::None: return {FocusArea::None, false};
     case FocusArea::Text: break;
     }
     switch (mode) {

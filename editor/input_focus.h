@@ -11,15 +11,16 @@ namespace qv {
 // insert-indicator mode (command line showing the insert mode).
 enum class WindowMode : uint8_t { Plain = 0, LineCommand = 1, InsertIndicator = 2 };
 
-// Exactly one area takes the keyboard.
-enum class FocusArea : uint8_t { Text, Prefix, CommandLine };
+// At most one area takes the keyboard. None: after File Open, until a click into the
+// text area gives it the keyboard back; typing does nothing meanwhile.
+enum class FocusArea : uint8_t { Text, Prefix, CommandLine, None };
 
 // How far Page Up and Page Down scroll; shown by the indicator in line-command mode.
 enum class ScrollAmount : uint8_t { Page, Half, Cursor };
 
 bool offersCommandLine(WindowMode mode);
 bool offersPrefixArea(WindowMode mode, bool lineNumbers);
-// `area` while the mode and switches still offer it, else the text area.
+// `area` while the mode and switches still offer it, else the text area (None stays).
 FocusArea availableFocus(FocusArea area, WindowMode mode, bool lineNumbers);
 
 // What Esc does: the area that takes the keyboard, and whether insert mode is left

@@ -32,6 +32,11 @@ std::string baseNameOf(const std::string& path) {
 
 }  // namespace
 
+bool canReplaceFile(const std::string& path) {
+    const std::string target = resolvedTarget(path);
+    return ::access(target.c_str(), W_OK) == 0 && ::access(directoryOf(target).c_str(), W_OK | X_OK) == 0;
+}
+
 mode_t umaskedFileMode() {
     mode_t mask = 022;
     if (FILE* status = std::fopen("/proc/self/status", "re")) {

@@ -44,6 +44,10 @@ private:
     gid_t group_ = 0;
 };
 
+// True when a save by replacement could succeed for `path` as far as permissions go:
+// the file (a link's target) is writable and its folder takes new files.
+bool canReplaceFile(const std::string& path);
+
 // The permission bits a newly created file gets from this process's umask.
 mode_t umaskedFileMode();
 

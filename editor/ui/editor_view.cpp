@@ -156,19 +156,19 @@ void EditorView::syncScrollBars() {
     horizontalBar_->setValue(int(session_.view.leftColumn));
 }
 
-void EditorView::showNewDocument() {
+void EditorView::showNewDocument(FocusArea focus) {
     session_.view.cursorLine = 1;
     session_.view.cursorColumn = 1;
     session_.view.leftColumn = 1;
     clearSelection(session_.view);
     session_.cursor = CursorModes{session_.cursor.insertMode, false, 1, HexEntry{}};
     // Line commands typed for the former document do not apply to this one.
-    session_.focus = FocusArea::Text;
+    session_.focus = focus;
     session_.prefix = PrefixCursor{};
     session_.lineCommands = PendingLineCommands{};
     if (session_.ready()) scrollTop(document(), 1 - long(document().topLine), uint32_t(pageOf(session_.display)));
     markForRepaint(REPAINT_ALL);
-    placeTextCursor();
+    placeFocusCursor();
 }
 
 void EditorView::setHexView(bool hex) {
@@ -192,6 +192,7 @@ void EditorView::placeFocusCursor() {
     case FocusArea::Text: placeTextCursor(); return;
     case FocusArea::Prefix: placePrefixCursor(); return;
     case FocusArea::CommandLine: placeCommandCursor(); return;
+    case FocusArea::None: updateCursorMark(); return;
     }
 }
 
@@ -260,6 +261,7 @@ void EditorView::updateCursorMark() {
         case FocusArea::Text: cell = textCursorCell(); break;
         case FocusArea::Prefix: cell = prefixCellArea(); break;
         case FocusArea::CommandLine: cell = commandCellArea(); break;
+        case FocusArea::None: break;
         }
     }
     if (cell.isEmpty()) {

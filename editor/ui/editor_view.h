@@ -42,8 +42,9 @@ public:
     // Makes the cursor visible (scrolling the page when needed), shows it and loads its
     // line into the edit buffer.
     void placeTextCursor();
-    // After a new or loaded document: cursor, top line and left column at 1, all repainted.
-    void showNewDocument();
+    // After a new or loaded document: cursor, top line and left column at 1, all
+    // repainted; `focus` takes the keyboard (None after File Open: until a click).
+    void showNewDocument(FocusArea focus = FocusArea::Text);
     // Text or hex view.
     void setHexView(bool hex);
     // Switches the mode: the window is laid out again, and an input area the new mode
@@ -72,6 +73,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Without an input area, a click of button 1 into the text area gives it the keyboard.
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
 

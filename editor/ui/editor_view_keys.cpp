@@ -2,6 +2,7 @@
 #include "editor/ui/editor_view.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ void refuse() { tone(REFUSED_HZ, REFUSED_MS); }
 bool EditorView::focusNextPrevChild(bool) { return false; }  // Tab and Back-tab are the editor's keys
 
 void EditorView::keyPressEvent(QKeyEvent* event) {
-    if (!session_.ready()) return;
+    if (!session_.ready() || session_.focus == FocusArea::None) return;
     if (event->key() == Qt::Key_Escape) {
         escapeKey();
         return;
@@ -302,6 +303,15 @@ void EditorView::escapeKey() {
     if (step.focus == FocusArea::Prefix) session_.prefix = PrefixCursor{session_.view.cursorLine, 1};
     if (step.focus == FocusArea::CommandLine) commandEnd(session_.command);
     enterFocusArea(step.focus);
+}
+
+void EditorView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || session_.focus != FocusArea::None || !session_.ready() ||
+        !areaOf(layout_.text).contains(event->position().toPoint())) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    enterFocusArea(FocusArea::Text);
 }
 
 void EditorView::enterFocusArea(FocusArea area) {

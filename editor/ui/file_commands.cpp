@@ -101,11 +101,12 @@ void FileCommands::openFile() {
     }
     candidate->format = format;
     replaceDocument(std::move(candidate));
-    view_.showNewDocument();  // nothing to show while loading
+    // No input area has the keyboard until the user clicks into the text area.
+    view_.showNewDocument(FocusArea::None);  // nothing to show while loading
     runLoadWindow(session_, onBinary_, window_);
     window_->activateWindow();
     onDocumentChanged_();
-    view_.showNewDocument();
+    view_.showNewDocument(FocusArea::None);
 }
 
 void FileCommands::importFile(bool replace) {

@@ -312,6 +312,44 @@ TEST_F(RecordFileTest, ReadOnlyFileLoadsWithSaveDisabled) {
     EXPECT_EQ(loadStatusText(*document, report.result), "Loaded (Read Only)");
 }
 
+TEST_F(RecordFileTest, WritableFileInADirectoryWithoutRoomForANewFileLoadsReadOnly) {
+    const std::string file = qvtest::makeFileInUnwritableDirectory(path("closed"), "data", "x\r\n");
+    if (file.empty()) GTEST_SKIP() << "this process can write every directory (superuser that cannot drop CAP_DAC_OVERRIDE)";
+    auto document = std::make_unique<Document>();
+    document->fileName = file;
+    ViewState view;
+    const LoadReport report = loadFile(*document, view);
+    chmod(path("closed").c_str(), 0755);
+    EXPECT_EQ(report.result, LoadResult::Loaded);
+    EXPECT_TRUE(document->has(DocFlags::ReadOnly)) << "a save replaces the file, which that directory refuses";
+    EXPECT_TRUE(document->has(DocFlags::NoSave));
+    EXPECT_EQ(loadStatusText(*document, report.result), "Loaded (Read Only)");
+}
+
+TEST_F(RecordFileTest, LoadThatEndsEarlyCannotBeSavedOverTheFile) {
+    // The pool runs out part way (a limit far below the file), and a read error.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "a line of some length to fill the pool " + std::to_string(i) + "\r\n";
+    qvtest::writeFileBytes(path("many"), many);
+    Document small(4096, 65536);
+    small.fileName = path("many");
+    ViewState view;
+    const LoadReport ranOut = loadFile(small, view);
+    ASSERT_EQ(ranOut.result, LoadResult::NoMemory);
+    EXPECT_GT(small.lineCount(), 1u) << "the records read so far stay";
+    EXPECT_TRUE(small.has(DocFlags::NoSave));
+    EXPECT_EQ(loadStatusText(small, ranOut.result), "Error Loading!");
+
+    Document unreadable;
+    unreadable.fileName = "/proc/self/mem";
+    ViewState unreadableView;
+    EXPECT_EQ(loadFile(unreadable, unreadableView).result, LoadResult::ReadError);
+    EXPECT_TRUE(unreadable.has(DocFlags::NoSave));
+
+    auto whole = load("many", crLf());
+    EXPECT_FALSE(whole->has(DocFlags::NoSave)) << "a complete load may be saved";
+}
+
 TEST_F(RecordFileTest, LineTooLongForItsHeaderIsRefusedBeforeWriting) {
     const std::string original = s("\x02hi", 3);
     qvtest::writeFileBytes(path("h1"), original);

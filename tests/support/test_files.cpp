@@ -34,19 +34,37 @@ std::string readUntilClosed(int fd, int idleMs) {
     }
 }
 
+namespace {
+
+// Permissions do not stop the superuser: give up the right to override them.
+void dropOverrideRight() {
+    if (geteuid() != 0) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) == 0) {
+        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        data[0].permitted &= ~(1u << CAP_DAC_OVERRIDE);
+        syscall(SYS_capset, &header, data);
+    }
+}
+
+}  // namespace
+
 std::string makeUnwritableFile(const std::string& path, const std::string& bytes) {
     writeFileBytes(path, bytes);
     chmod(path.c_str(), 0444);
-    if (geteuid() == 0) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        if (syscall(SYS_capget, &header, data) == 0) {
-            data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-            data[0].permitted &= ~(1u << CAP_DAC_OVERRIDE);
-            syscall(SYS_capset, &header, data);
-        }
-    }
+    dropOverrideRight();
     return access(path.c_str(), W_OK) != 0 ? path : std::string();
+}
+
+std::string makeFileInUnwritableDirectory(const std::string& path, const std::string& fileName,
+                                          const std::string& bytes) {
+    mkdir(path.c_str(), 0755);
+    const std::string file = path + "/" + fileName;
+    writeFileBytes(file, bytes);
+    chmod(path.c_str(), 0555);
+    dropOverrideRight();
+    return access(path.c_str(), W_OK) != 0 && access(file.c_str(), W_OK) == 0 ? file : std::string();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -16,6 +16,11 @@ std::string readUntilClosed(int fd, int idleMs = 5000);
 // that cannot be arranged. Permissions do not stop the superuser, so under it the
 // process first gives up its right to override them (for the rest of its life).
 std::string makeUnwritableFile(const std::string& path, const std::string& bytes);
+// Makes the directory `path` (holding `fileName` with `bytes`) refuse new files, and
+// returns the file's path; empty when that cannot be arranged (as above). The caller
+// gives the directory its rights back (chmod 0755) so that it can be removed.
+std::string makeFileInUnwritableDirectory(const std::string& path, const std::string& fileName,
+                                          const std::string& bytes);
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 
