@@ -16,6 +16,7 @@
 #include <QTextCursor>
 
 #include "pm/control_properties.h"
+#include "pm/dialog_frame.h"
 
 namespace qv {
 
@@ -64,8 +65,8 @@ QDialog* findDialog(int dialogId, const QWidget* mainClient) {
     }
     if (hidden != nullptr) return hidden;
     if (mainClient == nullptr) return nullptr;
-    for (QDialog* child : mainClient->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-        if (isDialogWithId(child, dialogId)) return child;
+    for (QDialog* child : mainClient->findChildren<QDialog*>()) {
+        if (isDialogWithId(child, dialogId) && visibleFrame(child)->parentWidget() == mainClient) return child;
     }
     return nullptr;
 }

@@ -36,7 +36,8 @@ int windowIdOf(const QObject* window);  // the template item's id; 0 when it has
 int markerOf(const QObject* window);    // the marker parameter's number; 0 when none
 
 // The dialog with `dialogId`: first among the top-level windows, then among the
-// children of `mainClient` (where constrained dialogs live). Null when none is shown.
+// dialogs in `mainClient` (where constrained dialogs live, each in its frame). Null when
+// none is shown.
 QDialog* findDialog(int dialogId, const QWidget* mainClient);
 // The control of `dialog` with window id `controlId`, or null.
 QWidget* findControl(const QWidget* dialog, int controlId);

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "pm/dialog_frame.h"
+
 namespace qv {
 
 namespace {
@@ -40,16 +42,17 @@ QPoint lowerLeftPosition(const QRect& parent, const QPoint& offset, const QSize&
 }
 
 void placeCentered(QWidget* dialog) {
-    if (dialog == nullptr) return;
-    dialog->move(centeredPosition(placementArea(dialog), dialog->frameGeometry().size()));
-    raiseAndActivate(dialog);
+    QWidget* frame = visibleFrame(dialog);
+    if (frame == nullptr) return;
+    frame->move(centeredPosition(placementArea(frame), frame->frameGeometry().size()));
+    raiseAndActivate(frame);
 }
 
 void placeAtClientOffset(QWidget* dialog, const QWidget* mainClient) {
-    if (dialog == nullptr) return;
-    dialog->move(lowerLeftPosition(placementArea(dialog), clientAreaOffset(mainClient),
-                                   dialog->frameGeometry().size()));
-    raiseAndActivate(dialog);
+    QWidget* frame = visibleFrame(dialog);
+    if (frame == nullptr) return;
+    frame->move(lowerLeftPosition(placementArea(frame), clientAreaOffset(mainClient), frame->frameGeometry().size()));
+    raiseAndActivate(frame);
 }
 
 }  // namespace qv

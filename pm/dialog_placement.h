@@ -22,8 +22,9 @@ QPoint clientAreaOffset(const QWidget* client);
 // y up) inside a parent area `parent` (screen or parent widget rectangle).
 QPoint lowerLeftPosition(const QRect& parent, const QPoint& offset, const QSize& dialog);
 
-// Moves `dialog` by one of the two rules (its parent's area, or its screen when it is
-// a top-level window), then raises and activates it.
+// Moves what is seen of `dialog` (its frame inside a window, else the dialog) by one of
+// the two rules (its parent's area, or its screen when it is a top-level window), then
+// raises and activates it.
 void placeCentered(QWidget* dialog);
 void placeAtClientOffset(QWidget* dialog, const QWidget* mainClient);
 

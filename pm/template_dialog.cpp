@@ -23,6 +23,7 @@
 
 #include "pm/control_properties.h"
 #include "pm/controls.h"
+#include "pm/dialog_frame.h"
 #include "pm/dialog_template.h"
 #include "pm/menu_template.h"
 
@@ -285,27 +286,36 @@ struct DialogBuilder {
         widget->setVisible(item.style & WS_VISIBLE);
     }
 
-    // A dialog fits on its screen (or in the window that holds it): a client's absurd size
-    // must not make the program allocate gigabytes for the window's pixels.
-    static QSize largestFrame(const QWidget* parent, bool constrained) {
-        if (constrained && parent != nullptr) return parent->size();
+    // A dialog fits on its screen (or its frame in the window that holds it): a client's
+    // absurd size must not make the program allocate gigabytes for the window's pixels.
+    static QSize screenSize() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen != nullptr ? screen->availableGeometry().size() : QSize(4096, 4096);
     }
 
+    // A constrained dialog gets a frame of its own inside `parent`; any other is a dialog
+    // window owned by `parent`, with the frame controls its flags ask for.
     void setUpFrame(const TemplateItem& frame, QWidget* parent, bool constrained) {
-        Qt::WindowFlags flags = constrained ? Qt::Widget : Qt::Dialog | Qt::CustomizeWindowHint;
-        if (!constrained) {
+        DialogFrame* holder = nullptr;
+        if (constrained) {
+            holder = new DialogFrame(dialog, parent, frame.frameFlags & FCF_SYSMENU);
+        } else {
+            Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
             if (frame.frameFlags & FCF_TITLEBAR) flags |= Qt::WindowTitleHint;
             if (frame.frameFlags & FCF_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
             if (frame.frameFlags & FCF_MINBUTTON) flags |= Qt::WindowMinimizeButtonHint;
+            dialog->setParent(parent, flags);
         }
-        dialog->setParent(parent, flags);
         scale = dialogUnitScale(dialog->font());
         dialog->setWindowTitle(textFromBytes(frame.text));
         tag(dialog, ControlKind::Frame, frame);
-        const QRect rect = pixelRect(scale, 0, 0, frame.cx, frame.cy, 0);
-        dialog->setFixedSize(rect.size().boundedTo(largestFrame(parent, constrained)));
+        const QSize size = pixelRect(scale, 0, 0, frame.cx, frame.cy, 0).size();
+        if (holder != nullptr) {
+            const QSize area = parent != nullptr ? parent->size() : screenSize();
+            holder->setDialogSize(size.boundedTo(holder->largestDialogSize(area)));
+        } else {
+            dialog->setFixedSize(size.boundedTo(screenSize()));
+        }
         if (frame.style & WS_DISABLED) dialog->setEnabled(false);
     }
 };

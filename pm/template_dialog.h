@@ -1,7 +1,7 @@
 // A QDialog created from dialog template bytes: the frame's title bar, system menu and
-// minimize button from its creation flags, a menu bar from a menu item's template
-// (command ids kept), one Qt widget per control of the kind its class and style give,
-// placed in dialog units with the origin at the lower left. The dialog reports what the
+// minimize button from its creation flags (or a frame of its own inside the holding
+// window), a menu bar from a menu item's template (command ids kept), one Qt widget per
+// control of the kind its class and style give, placed in dialog units with the origin at the lower left. The dialog reports what the
 // user did as signals carrying window ids; it knows no protocol. GUI thread only.
 #pragma once
 #include <QDialog>
@@ -60,8 +60,9 @@ private:
 
 // Creates the dialog, not yet shown. With `constrained` false it is a top-level
 // dialog window owned by `parent` (which may be null); with `constrained` true it is
-// a child of `parent`, clipped to it. Null, with the reason in `status`, when the
-// bytes are no valid template or its first item is no frame.
+// held by a DialogFrame (title bar, system menu) that is a child of `parent`, clipped
+// to it. Null, with the reason in `status`, when the bytes are no valid template or its
+// first item is no frame.
 TemplateDialog* createDialogFromTemplate(std::span<const uint8_t> bytes, QWidget* parent, bool constrained,
                                          Status& status);
 

@@ -16,7 +16,7 @@ public:
 
     // The main window's frame (title, minimize, activate); null before it exists.
     virtual QWidget* frameWindow() = 0;
-    // Its client area: the parent of dialogs built with the Constrain option, and the
+    // Its client area: it holds dialogs built with the Constrain option, and is the
     // second place where dialogs are looked up. May be null.
     virtual QWidget* clientArea() = 0;
 

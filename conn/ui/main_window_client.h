@@ -1,7 +1,7 @@
-// The main window's client area: the parent of dialogs shown with the Constrain option,
-// painted with the background picture from the picture library (162 on displays of
-// 256 colours or more, else 161), stretched over the whole area. Without the library
-// the area stays plain and the next paint tries again.
+// The main window's client area: it holds the frames of dialogs shown with the Constrain
+// option and is painted with the background picture from the picture library (162 on
+// displays of 256 colours or more, else 161), stretched over the whole area. Without the
+// library the area stays plain and the next paint tries again.
 #pragma once
 #include <QImage>
 #include <QWidget>

@@ -12,6 +12,7 @@
 #include "conn/event_text.h"
 #include "pm/busy_pointer.h"
 #include "pm/controls.h"
+#include "pm/dialog_frame.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "pm/template_dialog.h"
@@ -128,16 +129,18 @@ void WindowExecutor::showDialog(WindowMessage& message) {
     sendEvent(dialogId, "DIALOGOPENING");
 
     // A dialog blocks only its owner: Qt's parent for a dialog on the desktop, and
-    // disabled by hand for one inside the client area, which has no owner in Qt's sense.
-    const bool disableOwner = constrain && owner != nullptr && owner->isEnabled();
-    if (disableOwner) owner->setEnabled(false);
+    // disabled by hand (with its frame) for one inside the client area, which has no
+    // owner in Qt's sense.
+    const QPointer<QWidget> ownerFrame = visibleFrame(owner.data());
+    const bool disableOwner = constrain && ownerFrame != nullptr && ownerFrame->isEnabled();
+    if (disableOwner) ownerFrame->setEnabled(false);
     created->setWindowModality(Qt::WindowModal);
     created->setAttribute(Qt::WA_ShowModal, true);
     created->show();
     initializeDialog(created, context_);
     created->exec();
 
-    if (disableOwner && owner != nullptr) owner->setEnabled(true);
+    if (disableOwner && ownerFrame != nullptr) ownerFrame->setEnabled(true);
     delete dialog.data();
     sendEvent(dialogId, "DIALOGCLOSE");
 }

@@ -1,7 +1,11 @@
 // The window thread's work: message boxes and their answers, titles, the Dialogs menu,
 // the busy pointer, posts from a receiving thread in order, dialog placement, owners and
-// nested modal loops, refused dialogs, closing, and the edit commands.
+// nested modal loops, constrained dialogs in their frames, refused dialogs, closing, and the
+// edit commands.
+#include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +15,7 @@
 
 #include "connection_ui.h"
 #include "pm/busy_pointer.h"
+#include "pm/dialog_frame.h"
 #include "pm/dialog_placement.h"
 
 namespace qvtest {
@@ -163,14 +168,65 @@ TEST_F(ConnectionUi, WithoutCenterTheDialogSitsAtTheClientOffset) {
 
 TEST_F(ConnectionUi, ConstrainedDialogLivesInTheClientAreaAndIsFoundThere) {
     options.constrain = true;
+    options.center = false;  // as the options dialog sets it with Constrain on
     window.frame->show();
     runDialog(smallDialog(1001), 1001, [&](qv::TemplateDialog* dialog) {
         EXPECT_FALSE(dialog->isWindow());
-        EXPECT_EQ(dialog->parentWidget(), window.client);
+        auto* frame = qobject_cast<qv::DialogFrame*>(qv::visibleFrame(dialog));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->parentWidget(), window.client);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->titleLabel()->text(), "Small");
+        // The frame, not the dialog inside it, sits at the client offset, inside the area.
+        const QPoint offset = qv::clientAreaOffset(window.client);
+        EXPECT_EQ(frame->geometry().bottomLeft(), QPoint(offset.x(), window.client->height() - 1 - offset.y()));
+        EXPECT_TRUE(window.client->rect().contains(frame->geometry()));
         feed(makeTextMessage(qv::MSG_CTL_SET, "set inside", 5, 1001));
         auto* field = qobject_cast<QLineEdit*>(dialog->control(5));
         EXPECT_TRUE(waitFor([&] { return field->text() == "set inside"; }));
         dialog->reject();
+    });
+}
+
+TEST_F(ConnectionUi, SystemMenuCloseEndsAConstrainedDialogAndReportsDialogClose) {
+    options.constrain = true;
+    window.frame->show();
+    QPointer<QWidget> frame;
+    runDialog(smallDialog(1001), 1001, [&](qv::TemplateDialog* dialog) {
+        auto* held = qobject_cast<qv::DialogFrame*>(qv::visibleFrame(dialog));
+        ASSERT_NE(held, nullptr);
+        frame = held;
+        for (QAction* action : held->systemMenu()->actions()) {
+            if (action->text() == "&Close") action->trigger();
+        }
+    });
+    EXPECT_TRUE(sentEvent(1001, "DIALOGCLOSE"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull()) << "the frame goes with its dialog";
+}
+
+TEST_F(ConnectionUi, ConstrainedOwnerIsBlockedWithItsFrameWhileItsDialogRuns) {
+    options.constrain = true;
+    window.frame->show();
+    runDialog(smallDialog(1001), 1001, [&](qv::TemplateDialog* first) {
+        QWidget* ownerFrame = qv::visibleFrame(first);
+        bool checked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* second = qobject_cast<qv::TemplateDialog*>(qv::findDialog(1002, window.client));
+            if (checked || second == nullptr || !second->isVisible()) return;
+            checked = true;
+            EXPECT_FALSE(ownerFrame->isEnabled()) << "its title bar and system menu are blocked too";
+            EXPECT_TRUE(qv::visibleFrame(second)->isEnabled());
+            second->reject();
+        });
+        poll.start(10);
+        feedDialog(smallDialog(1002), 1001);
+        EXPECT_TRUE(waitFor([&] { return sentEvent(1002, "DIALOGCLOSE"); }, 10000));
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(ownerFrame->isEnabled());
+        EXPECT_TRUE(first->isEnabled());
+        first->reject();
     });
 }
 

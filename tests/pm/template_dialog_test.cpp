@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "pm/controls.h"
+#include "pm/dialog_frame.h"
 #include "pm/template_dialog.h"
 #include "qt_application.h"
 #include "template_bytes.h"
@@ -368,17 +369,23 @@ TEST(TemplateDialog, AbsurdSizesAreBoundedByTheScreenOrTheHoldingWindow) {
     Status status;
     std::unique_ptr<TemplateDialog> held(createDialogFromTemplate(bytes.bytes(), &client, true, status));
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(held->size(), QSize(300, 200));
+    // The frame with its title bar fills the holding window; the dialog is what is left.
+    EXPECT_EQ(visibleFrame(held.get())->size(), QSize(300, 200));
+    EXPECT_LT(held->height(), 200);
+    EXPECT_LE(held->width(), 300);
 }
 
-TEST(TemplateDialog, ConstrainedDialogIsAChildOfItsParent) {
+TEST(TemplateDialog, ConstrainedDialogLivesInAFrameInsideItsParent) {
     QWidget client;
     client.resize(400, 300);
     Status status;
     TemplateDialog* dialog = createDialogFromTemplate(sampleDialog(FCF_TITLEBAR | FCF_SYSMENU), &client, true, status);
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isWindow());
-    EXPECT_EQ(dialog->parentWidget(), &client);
+    QWidget* frame = visibleFrame(dialog);
+    ASSERT_NE(frame, dialog);
+    EXPECT_FALSE(frame->isWindow());
+    EXPECT_EQ(frame->parentWidget(), &client);
     EXPECT_EQ(findDialog(1001, &client), dialog);
     EXPECT_EQ(findControl(dialog, 16), dialog->control(16));
     EXPECT_EQ(findDialog(1002, &client), nullptr);
