@@ -191,6 +191,27 @@ TEST(EditorView, ShiftWithMovesSelectsAndPlainMovesClear) {
     EXPECT_FALSE(shown.session.view.selection.active());
 }
 
+// With the keyboard the selection end follows the cursor, so the end always equals the
+// cursor column after a forward move; a placement without a move (a refused Shift+Home,
+// a switch of the view) must leave the cursor where the keys put it.
+TEST(EditorView, KeyboardSelectionInInsertModeLeavesTheCursorWhereTheKeysPutIt) {
+    ShownView shown({"abcdef", "ghijkl"});
+    QTest::keyClick(shown.view.get(), Qt::Key_Insert);
+    ASSERT_TRUE(shown.session.cursor.insertMode);
+    QTest::keyClick(shown.view.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(shown.view.get(), Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(shown.session.view.cursorColumn, 1);
+    QTest::keyClick(shown.view.get(), Qt::Key_Right, Qt::ShiftModifier);
+    shown.view->setHexView(true);
+    EXPECT_EQ(shown.session.view.cursorColumn, 2);
+    const Selection& selection = shown.session.view.selection;
+    EXPECT_EQ(selection.endLine, 2);
+    EXPECT_EQ(selection.endColumn, 2);
+    QTest::keyClick(shown.view.get(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(shown.session.view.cursorColumn, 1);
+    EXPECT_EQ(selection.endColumn, 1);
+}
+
 TEST(EditorView, PageDownKeepsTheScrollBarsInStep) {
     ShownView shown(numberedLines(100));
     auto bars = shown.view->findChildren<QScrollBar*>();
