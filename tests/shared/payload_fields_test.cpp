@@ -1,6 +1,8 @@
 // Splitting and building 0xEF-separated payloads as every reader does.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "shared/message_codes.h"
 #include "shared/payload_fields.h"
 
@@ -12,6 +14,8 @@ struct SplitCase {
     std::string payload;
     std::vector<std::string> fields;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class SplitFields : public testing::TestWithParam<SplitCase> {};
 
