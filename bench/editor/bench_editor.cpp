@@ -210,7 +210,12 @@ void benchLookup() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t size = size_t(argc > 1 ? std::atol(argv[1]) : 256) << 20;
+    const long mebibytes = argc > 1 ? std::atol(argv[1]) : 256;
+    if (mebibytes < 1) {
+        std::fprintf(stderr, "usage: bench_editor [size in MiB, at least 1; default 256] [scratch directory]\n");
+        return 2;
+    }
+    const size_t size = size_t(mebibytes) << 20;
     const std::string dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
     const Form forms[] = {
         {"CR-LF", qv::RecordFormat{}},
