@@ -32,8 +32,8 @@ std::vector<uint8_t> textOf(std::vector<uint8_t> payload) {
     return payload;
 }
 
-WindowPost post(uint32_t number, uint32_t param1, uint32_t param2) {
-    WindowPost message;
+WindowMessage post(uint32_t number, uint32_t param1, uint32_t param2) {
+    WindowMessage message;
     message.number = number;
     message.param1 = param1;
     message.param2 = param2;
@@ -51,7 +51,7 @@ void Executor::executeMessage(const MessageHeader& header, std::vector<uint8_t> 
     switch (header.code) {
     case MSG_OPEN:
         if (hasPayload) {
-            WindowPost message = post(UM_SET_TITLE, 0, header.param16);
+            WindowMessage message = post(UM_SET_TITLE, 0, header.param16);
             message.buffer1 = textOf(std::move(payload));
             window_.postToWindow(std::move(message));
         }
@@ -65,7 +65,7 @@ void Executor::executeMessage(const MessageHeader& header, std::vector<uint8_t> 
     case MSG_CTL_SET:
     case MSG_CTL_ENABLE:
         if (hasPayload) {
-            WindowPost message = post(header.code == MSG_CTL_SET ? UM_CTL_SET : UM_CTL_ENABLE, address, 0);
+            WindowMessage message = post(header.code == MSG_CTL_SET ? UM_CTL_SET : UM_CTL_ENABLE, address, 0);
             message.buffer2 = textOf(std::move(payload));
             window_.postToWindow(std::move(message));
         }
@@ -86,7 +86,7 @@ void Executor::executeMessage(const MessageHeader& header, std::vector<uint8_t> 
         if (hasPayload) {
             MenuItemRecord record;
             record.commandId = header.param16;
-            WindowPost message = post(UM_MENU_ADD, 0, 0);
+            WindowMessage message = post(UM_MENU_ADD, 0, 0);
             message.buffer1 = encodeMenuItemRecord(record);
             message.buffer2 = textOf(std::move(payload));
             window_.postToWindow(std::move(message));
@@ -145,7 +145,7 @@ void Executor::selectItems(const MessageHeader& header, const std::vector<uint8_
 void Executor::postMessageBox(const std::vector<uint8_t>& payload) {
     std::vector<std::string> fields = splitFields(payload.data(), payload.size());
     fields.resize(std::max<size_t>(fields.size(), 2));
-    WindowPost message = post(UM_MSGBOX, 0, messageBoxStyle(fields[0], fields[1]));
+    WindowMessage message = post(UM_MSGBOX, 0, messageBoxStyle(fields[0], fields[1]));
     message.buffer1 = textBuffer(fields[0]);
     window_.postToWindow(std::move(message));
 }
@@ -155,7 +155,7 @@ void Executor::postMessageBox(const std::vector<uint8_t>& payload) {
 void Executor::showDialog(const MessageHeader& header) {
     if (!builder_.building()) return;
     FinishedDialog dialog = builder_.finish();
-    WindowPost message = post(UM_SHOW_DIALOG, dialog.dialogId, header.param16);
+    WindowMessage message = post(UM_SHOW_DIALOG, dialog.dialogId, header.param16);
     message.buffer1 = std::move(dialog.templateBytes);
     window_.postToWindow(std::move(message));
 }

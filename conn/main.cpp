@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     hooks.transportFailed = [](int exitCode, const std::string& message) {
         reportFailure(message);
         qv::WindowMessage end;
-        end.number = int(qv::UM_END_PROGRAM);
+        end.number = qv::UM_END_PROGRAM;
         end.param1 = uint32_t(exitCode);
         qv::postToWindow(qv::PROGRAM_WINDOW_NAME, std::move(end));
     };

@@ -1,11 +1,12 @@
-// The private window messages the executor posts to the connection's main window, and
-// the record that carries one: two numbers and two buffers whose ownership moves with
-// the message (the window layer carries it the same way, as pm/window_messages.h).
+// The private window messages the executor posts to the connection's main window (each
+// carried in a WindowMessage, pm/window_message.h), and the helpers that fill them.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pm/window_message.h"
 
 namespace qv {
 
@@ -23,7 +24,7 @@ inline constexpr uint32_t UM_CTL_SELECT = 0x113A;
 // travels in order with the others.
 inline constexpr uint32_t UM_CLOSE_REQUEST = 0x1140;
 
-// One posted window message. What it carries, by number:
+// What each message carries:
 //   UM_SET_TITLE     buffer1 = title text, param2 = param16 of MSG_OPEN (bit 0: minimize)
 //   UM_SHOW_DIALOG   buffer1 = the finished template (empty when the dialog was refused),
 //                    param1 = dialog id, param2 = owner dialog id (0: none)
@@ -37,14 +38,6 @@ inline constexpr uint32_t UM_CLOSE_REQUEST = 0x1140;
 //   UM_BUSY          param1 = 1 busy, 0 not busy
 //   UM_CLOSE_REQUEST nothing
 // Texts are the bytes as the client sent them, without terminator.
-struct WindowPost {
-    uint32_t number = 0;
-    uint32_t param1 = 0;
-    uint32_t param2 = 0;
-    std::vector<uint8_t> buffer1;
-    std::vector<uint8_t> buffer2;
-};
-
 inline std::vector<uint8_t> textBuffer(std::string_view text) { return {text.begin(), text.end()}; }
 inline std::string bufferText(const std::vector<uint8_t>& buffer) { return {buffer.begin(), buffer.end()}; }
 
@@ -75,7 +68,7 @@ bool decodeMenuItemRecord(const std::vector<uint8_t>& bytes, MenuItemRecord& rec
 class WindowPoster {
 public:
     virtual ~WindowPoster() = default;
-    virtual void postToWindow(WindowPost message) = 0;
+    virtual void postToWindow(WindowMessage message) = 0;
 };
 
 }  // namespace qv

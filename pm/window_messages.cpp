@@ -17,7 +17,7 @@ std::map<std::string, QObject*>& registry() {
     return windows;
 }
 
-bool validNumber(int number) { return number >= WM_USER && number <= WM_USER_LAST; }
+bool validNumber(uint32_t number) { return number >= WM_USER && number <= WM_USER_LAST; }
 
 // Posts `message` to the window registered as `name`, moving it out only on success.
 // The lock is held while posting so that the window cannot be destroyed in between;

@@ -12,20 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "pm/window_message.h"
+
 namespace qv {
-
-inline constexpr int WM_USER = 0x1000;         // first private message number
-inline constexpr int WM_USER_LAST = 0xFFFF;    // last number a QEvent type can carry
-
-// One posted message: its number and two parameters, each a number and/or a buffer
-// whose ownership moves with the message to the receiving window.
-struct WindowMessage {
-    int number = 0;
-    uint32_t param1 = 0;
-    uint32_t param2 = 0;
-    std::vector<uint8_t> buffer1;
-    std::vector<uint8_t> buffer2;
-};
 
 // The event that carries a WindowMessage; its type() is the message number.
 class WindowMessageEvent : public QEvent {

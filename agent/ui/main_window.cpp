@@ -32,7 +32,7 @@ QString menuText(const char* text) { return QString::fromLatin1(text).replace(QL
 NotificationGatePtr makeWindowNotifications() {
     return std::make_shared<NotificationGate>([](uint32_t message, const std::string& text) {
         WindowMessage posted;
-        posted.number = int(message);
+        posted.number = message;
         posted.buffer1.assign(text.begin(), text.end());
         postWindowMessage(MAIN_WINDOW_NAME, std::move(posted));
     });
@@ -166,7 +166,7 @@ void MainWindow::runCommand(int command) {
 
 void MainWindow::onNotification(WindowMessage& message) {
     const std::string text(message.buffer1.begin(), message.buffer1.end());
-    switch (uint32_t(message.number)) {
+    switch (message.number) {
     case AGM_SHOW_ERROR: showBox(text.c_str(), ERROR_BOX_TITLE, MB_OK | MB_MOVEABLE); break;
     case AGM_STATUS_CHANGED: updateMenuState(); break;
     case AGM_TCPIP_MISSING: showBox(TCPIP_MISSING_TEXT, SERVICE_FAILURE_TITLE, MB_OK | MB_MOVEABLE); break;

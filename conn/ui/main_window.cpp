@@ -43,7 +43,7 @@ MainWindow::MainWindow(MainWindowContext context, const std::string& executorWin
                                    executorWindowName);
     auto* inbox = new WindowMessageInbox(
         [this](WindowMessage& message) {
-            if (uint32_t(message.number) == UM_END_PROGRAM) endProgram(int(message.param1));
+            if (message.number == UM_END_PROGRAM) endProgram(int(message.param1));
         },
         this);
     registerWindow(PROGRAM_WINDOW_NAME, inbox);

@@ -45,8 +45,8 @@ inline constexpr uint32_t UM_END_PROGRAM = 0x1141;
 
 // The window-close request as the executor's queue takes it: the Close command, the
 // close watcher and the client's MSG_CLOSE all end the connection through it.
-inline WindowPost closeRequestPost() {
-    WindowPost post;
+inline WindowMessage closeRequestPost() {
+    WindowMessage post;
     post.number = UM_CLOSE_REQUEST;
     return post;
 }

@@ -36,15 +36,7 @@ QString connectionTitle(const QString& text) { return QStringLiteral("QVCONN: ")
 
 WindowMessagePoster::WindowMessagePoster(std::string windowName) : windowName_(std::move(windowName)) {}
 
-void WindowMessagePoster::postToWindow(WindowPost post) {
-    WindowMessage message;
-    message.number = int(post.number);
-    message.param1 = post.param1;
-    message.param2 = post.param2;
-    message.buffer1 = std::move(post.buffer1);
-    message.buffer2 = std::move(post.buffer2);
-    qv::postToWindow(windowName_, std::move(message));
-}
+void WindowMessagePoster::postToWindow(WindowMessage message) { qv::postToWindow(windowName_, std::move(message)); }
 
 WindowExecutor::WindowExecutor(ConnectionWindow& window, MessageSink& sink, const DialogOptions& options,
                                const std::atomic<int>& activeEditSessions, QObject* parent,
@@ -65,7 +57,7 @@ void WindowExecutor::sendEvent(uint16_t id, const std::string& text) {
 
 void WindowExecutor::execute(WindowMessage& message) {
     if (closed_) return;
-    switch (uint32_t(message.number)) {
+    switch (message.number) {
     case UM_SET_TITLE: setTitle(message); break;
     case UM_SHOW_DIALOG: showDialog(message); break;
     case UM_MENU_ADD: {
@@ -160,7 +152,7 @@ void WindowExecutor::controlOperation(WindowMessage& message) {
     if (control == nullptr) return;
     const ControlKind kind = controlKind(control);
     const std::string text = bufferText(message.buffer2);
-    switch (uint32_t(message.number)) {
+    switch (message.number) {
     case UM_CTL_CLEAR:
         if (kind == ControlKind::ListBox || kind == ControlKind::ComboBox || kind == ControlKind::MultiLineEdit) {
             clearControl(control);

@@ -16,8 +16,6 @@
 
 namespace qv {
 
-struct WindowMessage;
-
 // The name under which the main window receives the executor's messages.
 inline constexpr char CONNECTION_WINDOW_NAME[] = "QVCONN.MainWindow";
 
@@ -26,7 +24,7 @@ inline constexpr char CONNECTION_WINDOW_NAME[] = "QVCONN.MainWindow";
 class WindowMessagePoster : public WindowPoster {
 public:
     explicit WindowMessagePoster(std::string windowName = CONNECTION_WINDOW_NAME);
-    void postToWindow(WindowPost message) override;
+    void postToWindow(WindowMessage message) override;
 
 private:
     std::string windowName_;

@@ -24,7 +24,7 @@ EditorWindow::EditorWindow(EditorSession& session, QWidget* parent)
     connect(view_, &EditorView::layoutChanged, this, &EditorWindow::fitToView);
     auto* inbox = new WindowMessageInbox(
         [](WindowMessage& message) {
-            const uint32_t number = uint32_t(message.number);
+            const uint32_t number = message.number;
             if (number == SAVE_DONE || number == SAVE_FAILED || number == SAVE_CLOSE)
                 postWindowMessage(SAVE_WINDOW_NAME, std::move(message));
         },

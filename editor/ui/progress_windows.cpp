@@ -27,7 +27,7 @@ constexpr int NOT_OPENED_HZ = 300;
 constexpr int NOT_OPENED_MS = 100;
 
 void post(const char* window, uint32_t number, uint64_t value = 0) {
-    postWindowMessage(window, WindowMessage{int(number), uint32_t(value), uint32_t(value >> 32), {}, {}});
+    postWindowMessage(window, WindowMessage{number, uint32_t(value), uint32_t(value >> 32), {}, {}});
 }
 
 // Posts the bytes done at most once per percent of `total` (or per MiB when unknown).
@@ -154,7 +154,7 @@ LoadWindow::LoadWindow(EditorSession& session, std::function<void()> onBinary, Q
 }
 
 void LoadWindow::handle(WindowMessage& message) {
-    switch (uint32_t(message.number)) {
+    switch (message.number) {
     case UM_TRANSFER_PROGRESS: showProgress(uint64_t(message.param1) | uint64_t(message.param2) << 32); return;
     case LOAD_BINARY:
         showFormat(session_.document->format);
@@ -195,7 +195,7 @@ SaveWindow::SaveWindow(EditorSession& session, QWidget* parent)
 }
 
 void SaveWindow::handle(WindowMessage& message) {
-    switch (uint32_t(message.number)) {
+    switch (message.number) {
     case UM_TRANSFER_PROGRESS: showProgress(uint64_t(message.param1) | uint64_t(message.param2) << 32); return;
     case UM_WORKER_ENDED:
         joinWorker();

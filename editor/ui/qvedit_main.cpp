@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         const qv::Status served = outcomes->open(*commandLine.fileName);
         if (served.ok()) {
             outcomes->start([](uint32_t message) {
-                qv::postWindowMessage(qv::MAIN_WINDOW_NAME, qv::WindowMessage{int(message), 0, 0, {}, {}});
+                qv::postWindowMessage(qv::MAIN_WINDOW_NAME, qv::WindowMessage{message, 0, 0, {}, {}});
             });
         } else {
             std::fprintf(stderr, "qvedit: save outcomes cannot arrive: %s\n", served.message.c_str());

@@ -21,8 +21,8 @@ using qvtest::Bytes;
 
 class RecordingWindow : public WindowPoster {
 public:
-    void postToWindow(WindowPost message) override { posted.push_back(std::move(message)); }
-    std::vector<WindowPost> posted;
+    void postToWindow(WindowMessage message) override { posted.push_back(std::move(message)); }
+    std::vector<WindowMessage> posted;
 };
 
 class RecordingRelay : public EditingRelay {
@@ -82,7 +82,7 @@ TEST_F(ExecutorTest, EachMessageBecomesItsWindowMessage) {
         window.posted.clear();
         feed(c.message);
         ASSERT_EQ(window.posted.size(), 1u) << c.what;
-        const WindowPost& posted = window.posted[0];
+        const WindowMessage& posted = window.posted[0];
         EXPECT_EQ(posted.number, c.number) << c.what;
         EXPECT_EQ(posted.param1, c.param1) << c.what;
         EXPECT_EQ(posted.param2, c.param2) << c.what;
@@ -95,7 +95,7 @@ TEST_F(ExecutorTest, EachMessageBecomesItsWindowMessage) {
 TEST_F(ExecutorTest, MenuAddCarriesItsRecordAndText) {
     feed(makeTextMessage(MSG_MENU_ADD, "Customer dialog", 1500));
     ASSERT_EQ(window.posted.size(), 1u);
-    const WindowPost& posted = window.posted[0];
+    const WindowMessage& posted = window.posted[0];
     EXPECT_EQ(posted.number, UM_MENU_ADD);
     EXPECT_EQ(bufferText(posted.buffer2), "Customer dialog");
     const std::vector<uint8_t> record = {0xFF, 0xFF, 1, 0, 0, 0, 0xDC, 0x05, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -112,7 +112,7 @@ TEST_F(ExecutorTest, SelectPostsOneZeroBasedIndexPerNumber) {
     feed(makeTextMessage(MSG_CTL_SELECT, "  2    7 ", 36, 1001));
     feed(makeTextMessage(MSG_CTL_SELECT, "0 x", 36, 1001));
     std::vector<uint32_t> indexes;
-    for (const WindowPost& m : window.posted) {
+    for (const WindowMessage& m : window.posted) {
         EXPECT_EQ(m.number, UM_CTL_SELECT);
         EXPECT_EQ(m.param1, 36u + 1001u * 65536u);
         indexes.push_back(m.param2);
@@ -194,7 +194,7 @@ TEST_F(ExecutorTest, DialogIsBuiltAndPostedWithItsOwner) {
     EXPECT_TRUE(window.posted.empty());
     feed(makeEmptyMessage(MSG_DLG_SHOW, 1000));
     ASSERT_EQ(window.posted.size(), 1u);
-    const WindowPost& show = window.posted[0];
+    const WindowMessage& show = window.posted[0];
     EXPECT_EQ(show.number, UM_SHOW_DIALOG);
     EXPECT_EQ(show.param1, 1001u);
     EXPECT_EQ(show.param2, 1000u);
@@ -266,7 +266,7 @@ TEST_F(ExecutorTest, ArbitraryDefinitionsNeverOverrun) {
     }
     ASSERT_EQ(window.posted.size(), 60u);
     int accepted = 0;
-    for (const WindowPost& post : window.posted) {
+    for (const WindowMessage& post : window.posted) {
         EXPECT_EQ(post.number, UM_SHOW_DIALOG);
         if (post.buffer1.empty()) continue;
         ++accepted;

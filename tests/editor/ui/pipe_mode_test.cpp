@@ -59,7 +59,7 @@ TEST(PipeMode, LoadEditSaveAndTheOutcomeShown) {
     auto outcomes = std::make_unique<SaveOutcomeListener>();
     ASSERT_TRUE(outcomes->open(PIPE).ok());
     outcomes->start([](uint32_t message) {
-        postWindowMessage(MAIN_WINDOW_NAME, WindowMessage{int(message), 0, 0, {}, {}});
+        postWindowMessage(MAIN_WINDOW_NAME, WindowMessage{message, 0, 0, {}, {}});
     });
 
     ProgressWindow::setClosingDelay(100);
