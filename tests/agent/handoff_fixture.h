@@ -3,14 +3,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "agent/agent_config.h"
 #include "agent/agent_runtime.h"
+#include "agent/pipe_listener.h"
 #include "agent/service_thread.h"
 #include "agent_test_support.h"
 #include "shared/byte_order.h"
 #include "shared/connection_block.h"
+#include "shared/message_codes.h"
 #include "test_dirs.h"
 
 namespace qv {
@@ -64,6 +67,26 @@ protected:
         request(SVC_START_TCPIP);
     }
     uint16_t sessions(Service service) const { return runtime.sessionCount(service); }
+
+    // A hand-off request just written on the named-pipe service, with what the heap and
+    // the clock showed before it.
+    struct PipeRequest {
+        UniqueFd client;
+        size_t heapFreeBefore = 0;
+        std::chrono::steady_clock::time_point sentAt;
+    };
+    PipeRequest sendPipeRequest() {
+        PipeRequest sent;
+        request(SVC_START_NPIPE);
+        sent.client = qvtest::openPipeWithin(PIPE_SERVER_NAME, WAIT_MS);
+        EXPECT_TRUE(sent.client) << "the named-pipe service answers";
+        sent.heapFreeBefore = runtime.heap().freeBytes();
+        sent.sentAt = std::chrono::steady_clock::now();
+        if (sent.client) {
+            EXPECT_TRUE(qvtest::writeBytes(sent.client.get(), qvtest::handoffRequest(HANDOFF_PIPE_REQUEST)));
+        }
+        return sent;
+    }
 
     AgentRuntime runtime;
     HandoffContext context;

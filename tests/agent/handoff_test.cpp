@@ -220,15 +220,11 @@ class HandoffWithoutConnProgram : public Handoff {
 };
 
 TEST_F(HandoffWithoutConnProgram, AConnProgramThatCannotStartIsAnsweredAtOnceAndItsBlockReclaimed) {
-    request(SVC_START_NPIPE);
-    UniqueFd client = qvtest::openPipeWithin(PIPE_SERVER_NAME, WAIT_MS);
-    ASSERT_TRUE(client);
-    const size_t heapFree = runtime.heap().freeBytes();
-    const auto began = std::chrono::steady_clock::now();
-    ASSERT_TRUE(qvtest::writeBytes(client.get(), qvtest::handoffRequest(HANDOFF_PIPE_REQUEST)));
-    EXPECT_EQ(readReply(client.get()).code, HANDOFF_PIPE_FAILED);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-    EXPECT_EQ(runtime.heap().freeBytes(), heapFree);
+    const PipeRequest sent = sendPipeRequest();
+    ASSERT_TRUE(sent.client);
+    EXPECT_EQ(readReply(sent.client.get()).code, HANDOFF_PIPE_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent.sentAt, std::chrono::seconds(5));
+    EXPECT_EQ(runtime.heap().freeBytes(), sent.heapFreeBefore);
 }
 
 TEST_F(Handoff, AppcStartIsReportedMissingOnceAndNothingRuns) {
