@@ -63,6 +63,23 @@ void textBar(Canvas& canvas, float left, float top, float right, float height, C
     fill(canvas, roundedRect(left, top, right, top + height, height / 2), solid(colour), opacity);
 }
 
+// A cabinet seen from the front and a little from the right: its top and right faces
+// drawn `depth` back, then its front shaded from `frontTop` to `frontBottom`. Returns
+// the front, on which the caller draws the cabinet's details.
+struct CabinetShades {
+    uint32_t topFace, sideFace, frontTop, frontBottom;
+};
+
+Shape drawCabinet(Canvas& canvas, float left, float top, float right, float bottom, float depth, CabinetShades shades) {
+    fill(canvas, polygon({{left, top}, {left + depth, top - depth}, {right + depth, top - depth}, {right, top}}),
+         solid(hexColour(shades.topFace)));
+    fill(canvas, polygon({{right, top}, {right + depth, top - depth}, {right + depth, bottom - depth}, {right, bottom}}),
+         solid(hexColour(shades.sideFace)));
+    Shape front = rect(left, top, right, bottom);
+    fill(canvas, front, vertical(front.bounds, hexColour(shades.frontTop), hexColour(shades.frontBottom)));
+    return front;
+}
+
 }  // namespace
 
 void drawSkyAndFloor(Canvas& canvas, float horizon) {
@@ -146,12 +163,7 @@ void drawMainframe(Canvas& canvas, Bounds area, int cabinets) {
         float top = area.top + depth;
         float bottom = area.bottom;
         float h = bottom - top;
-        fill(canvas, polygon({{left, top}, {left + depth, top - depth}, {right + depth, top - depth}, {right, top}}),
-             solid(hexColour(0x5A6676)));
-        fill(canvas, polygon({{right, top}, {right + depth, top - depth}, {right + depth, bottom - depth}, {right, bottom}}),
-             solid(hexColour(0x1F252E)));
-        Shape front = rect(left, top, right, bottom);
-        fill(canvas, front, vertical(front.bounds, hexColour(0x434E5E), hexColour(0x272E39)));
+        const Shape front = drawCabinet(canvas, left, top, right, bottom, depth, {0x5A6676, 0x1F252E, 0x434E5E, 0x272E39});
         float stripLeft = left + cabinetWidth * 0.14f, stripRight = left + cabinetWidth * 0.24f;
         Shape strip = rect(stripLeft, top + h * 0.08f, stripRight, bottom - h * 0.08f);
         fill(canvas, strip, solid(tone::sky), 0.35f, cabinetWidth * 0.12f);
@@ -177,12 +189,7 @@ void drawTowerServer(Canvas& canvas, Bounds area) {
     float left = area.left, right = area.right - depth, top = area.top + depth, bottom = area.bottom;
     float w = right - left, h = bottom - top;
     drawFloorShadow(canvas, {(area.left + area.right) / 2, bottom}, widthOf(area) * 0.75f);
-    fill(canvas, polygon({{left, top}, {left + depth, top - depth}, {right + depth, top - depth}, {right, top}}),
-         solid(hexColour(0x6B7787)));
-    fill(canvas, polygon({{right, top}, {right + depth, top - depth}, {right + depth, bottom - depth}, {right, bottom}}),
-         solid(hexColour(0x252C36)));
-    Shape front = rect(left, top, right, bottom);
-    fill(canvas, front, vertical(front.bounds, hexColour(0x4A5566), hexColour(0x2B323D)));
+    const Shape front = drawCabinet(canvas, left, top, right, bottom, depth, {0x6B7787, 0x252C36, 0x4A5566, 0x2B323D});
     for (int bay = 0; bay < 2; ++bay) {
         float y = top + h * (0.1f + 0.1f * float(bay));
         fill(canvas, roundedRect(left + w * 0.15f, y, right - w * 0.15f, y + h * 0.06f, 1), solid(hexColour(0x1B2129)));
@@ -204,12 +211,7 @@ void drawMidrangeSystem(Canvas& canvas, Bounds area) {
     float left = area.left, right = area.right - depth, top = area.top + depth, bottom = area.bottom;
     float w = right - left, h = bottom - top;
     drawFloorShadow(canvas, {(area.left + area.right) / 2, bottom}, widthOf(area) * 0.65f);
-    fill(canvas, polygon({{left, top}, {left + depth, top - depth}, {right + depth, top - depth}, {right, top}}),
-         solid(hexColour(0x4B5360)));
-    fill(canvas, polygon({{right, top}, {right + depth, top - depth}, {right + depth, bottom - depth}, {right, bottom}}),
-         solid(hexColour(0x171B21)));
-    Shape front = rect(left, top, right, bottom);
-    fill(canvas, front, vertical(front.bounds, hexColour(0x323945), hexColour(0x1D222A)));
+    const Shape front = drawCabinet(canvas, left, top, right, bottom, depth, {0x4B5360, 0x171B21, 0x323945, 0x1D222A});
     Shape band = intersect(front, polygon({{left, top + h * 0.78f}, {right, top + h * 0.30f}, {right, top + h * 0.46f},
                                            {left, top + h * 0.94f}}));
     fill(canvas, band, linear({left, bottom}, tone::blue, {right, top}, tone::violet));
