@@ -122,6 +122,7 @@ struct Document {
     std::optional<std::string> title;  // the quoted title of the command line
     std::string fileName;              // path, pipe name, or an Untitled name
     UniqueFd handle;                   // the loaded file (read-only) or the pipe connection
+    uint32_t pipeSaves = 0;            // saves that reached the editor pipe; numbers their outcomes
     uint32_t topLine = 1;              // number of the line in the window's first text row
     uint32_t lineAfterWindow = 1;      // one page below topLine, at most the last line
     LineStore lines;

@@ -68,7 +68,10 @@ SaveReport saveToPipe(Document& document, const ProgressHook& onProgress) {
         const bool written = document.lines.forEach([&](const Line& line) {
             return writeRecord(sink, document.format, ebcdic, RecordLayout::Pipe, line.text, line.length);
         });
-        if (!written || !sink.flush()) {
+        const bool flushed = written && sink.flush();
+        // The connection program counts every save of which it read a byte.
+        if (sink.written() > 0) ++document.pipeSaves;
+        if (!flushed) {
             errno = sink.error();
             report = saveFailure(SaveResult::WriteFailed, Status::fromErrno("cannot write to " + document.fileName));
         }

@@ -26,7 +26,8 @@ LoadReport loadFromPipe(Document& document, ViewState& view, const ProgressHook&
 // Sends every line through document.handle after checking that the connection still
 // stands, closes it (the end of the save) and opens the pipe again for the next save,
 // whatever the outcome. Success means the lines were sent; whether the client stored
-// them arrives later as a save outcome (save_outcome.h).
+// them arrives later as a save outcome (platform/save_outcome.h) that names the save
+// by its number: a save of which any byte reached the pipe raises document.pipeSaves.
 SaveReport saveToPipe(Document& document, const ProgressHook& onProgress = {});
 
 }  // namespace qv

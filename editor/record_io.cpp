@@ -116,7 +116,8 @@ ReadResult RecordReader::nextHeader(const uint8_t*& bytes, uint32_t& count) {
         return ReadResult::Record;
     }
     takeBytes(length, bytes, count);
-    if (count < length && source_.error() != 0) return ReadResult::ReadError;
+    // The pipe's writer sends whole records: one cut short means the transfer broke.
+    if (count < length && (source_.error() != 0 || from_ == RecordSource::Pipe)) return ReadResult::ReadError;
     return ReadResult::Record;
 }
 

@@ -83,6 +83,7 @@ public:
     bool put(const uint8_t* bytes, size_t count);
     bool flush();
     int error() const { return error_; }
+    uint64_t written() const { return total_; }  // bytes that reached the descriptor
     void setProgress(ProgressHook hook) { progress_ = std::move(hook); }
 
 private:

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "editor/save_outcome.h"
+#include "platform/save_outcome.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/file_commands.h"
 

@@ -179,7 +179,9 @@ void LoadWindow::handle(WindowMessage& message) {
 // ---- SaveWindow ----
 
 SaveWindow::SaveWindow(EditorSession& session, QWidget* parent)
-    : ProgressWindow(*session.document, SAVE_WINDOW_NAME, parent), pipeMode_(isPipeName(session.document->fileName)) {
+    : ProgressWindow(*session.document, SAVE_WINDOW_NAME, parent),
+      pipeMode_(isPipeName(session.document->fileName)),
+      saveNumber_(pipeMode_ ? session.document->pipeSaves + 1 : 0) {
     Document& document = *session.document;
     setStatus(QStringLiteral("Saving..."));
     okButton()->setEnabled(false);
@@ -188,8 +190,8 @@ SaveWindow::SaveWindow(EditorSession& session, QWidget* parent)
     worker_ = std::thread([this, &document, total] {
         report_ = saveDocument(document, progressPoster(SAVE_WINDOW_NAME, total));
         if (report_.result == SaveResult::CannotOpen) tone(NOT_OPENED_HZ, NOT_OPENED_MS);
-        if (!report_.ok()) post(SAVE_WINDOW_NAME, SAVE_FAILED);
-        else if (!pipeMode_) post(SAVE_WINDOW_NAME, SAVE_DONE);
+        if (!report_.ok()) post(SAVE_WINDOW_NAME, SAVE_FAILED, saveNumber_);
+        else if (!pipeMode_) post(SAVE_WINDOW_NAME, SAVE_DONE, saveNumber_);
         post(SAVE_WINDOW_NAME, UM_WORKER_ENDED);
     });
 }
@@ -204,6 +206,11 @@ void SaveWindow::handle(WindowMessage& message) {
         okButton()->setEnabled(true);
         if (!report_.ok()) showDetail(QString::fromStdString(report_.status.message));
         return;
+    default: break;
+    }
+    // An outcome of an earlier save, come late, is not this save's.
+    if (message.param1 != saveNumber_) return;
+    switch (message.number) {
     case SAVE_DONE:
         setStatus(QStringLiteral("Saved!"));
         saved_ = true;

@@ -92,6 +92,7 @@ protected:
 
 private:
     bool pipeMode_;
+    uint32_t saveNumber_;  // in pipe mode the number the save's outcome names, else 0
     bool saved_ = false;
     SaveReport report_;  // written by the saver before it posts
 };

@@ -10,7 +10,7 @@
 
 #include "editor/command_line.h"
 #include "editor/document_file.h"
-#include "editor/save_outcome.h"
+#include "platform/save_outcome.h"
 #include "editor/ui/editor_messages.h"
 #include "editor/ui/editor_window.h"
 #include "editor/ui/progress_windows.h"
@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
         outcomes = std::make_unique<qv::SaveOutcomeListener>();
         const qv::Status served = outcomes->open(*commandLine.fileName);
         if (served.ok()) {
-            outcomes->start([](uint32_t message) {
-                qv::postWindowMessage(qv::MAIN_WINDOW_NAME, qv::WindowMessage{message, 0, 0, {}, {}});
+            outcomes->start([](uint32_t message, uint32_t saveNumber) {
+                qv::postWindowMessage(qv::MAIN_WINDOW_NAME, qv::WindowMessage{message, saveNumber, 0, {}, {}});
             });
         } else {
             std::fprintf(stderr, "qvedit: save outcomes cannot arrive: %s\n", served.message.c_str());

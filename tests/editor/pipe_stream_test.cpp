@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "editor/document_io.h"
-#include "editor/save_outcome.h"
+#include "platform/save_outcome.h"
 #include "shared/message_codes.h"
 #include "test_files.h"
 
@@ -95,7 +95,9 @@ TEST_P(PipeStreamTable, LoadThenTwoSavesOnFreshConnections) {
     const std::string edit = "x";
     ASSERT_TRUE(setLineText(document, 2, reinterpret_cast<const uint8_t*>(edit.data()), 1, GrowMargin::Typing));
     EXPECT_TRUE(saveDocument(document).ok());
+    EXPECT_EQ(document.pipeSaves, 1u) << "the save's outcome will name it 1";
     EXPECT_TRUE(saveDocument(document).ok());
+    EXPECT_EQ(document.pipeSaves, 2u);
     closeDocument(document);
 
     const StandInLog log = standIn.get();
@@ -150,7 +152,38 @@ TEST(PipeStream, SaveAfterTheConnectionProgramEndedFails) {
     const SaveReport save = saveDocument(document);
     EXPECT_EQ(save.result, SaveResult::CannotOpen);
     EXPECT_FALSE(document.handle.valid());
+    EXPECT_EQ(document.pipeSaves, 0u) << "a save that sent nothing has no number";
 }
+
+// The connection program goes away in the middle of the data: the records before the
+// break stay, the load reports an error and the part can never be saved over the whole.
+class BrokenLoad : public testing::TestWithParam<std::pair<const char*, std::string>> {};
+
+TEST_P(BrokenLoad, EndsAsALoadErrorWithTheRecordsBeforeIt) {
+    PipeServer server;
+    ASSERT_TRUE(server.create(PIPE).ok());
+    const std::string sent = GetParam().second;
+    auto standIn = std::async(std::launch::async, [&] {
+        UniqueFd loading = server.waitForClient(nullptr, WAIT_MS);
+        if (loading) writeInPieces(loading.get(), sent);
+    });
+    Document document;
+    ViewState view;
+    document.fileName = PIPE;
+    document.format = RecordFormat{4, false, Delimiter::Header, false};
+    const LoadReport load = loadDocument(document, view);
+    standIn.get();
+    EXPECT_EQ(load.result, LoadResult::ReadError);
+    EXPECT_EQ(loadStatusText(document, load.result), "Error Loading!");
+    EXPECT_EQ(recordsOf(document).front(), "abc");
+    EXPECT_TRUE(document.has(DocFlags::NoSave));
+    EXPECT_TRUE(view.documentReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(PipeStream, BrokenLoad,
+                         testing::Values(std::make_pair("InsideAHeader", s("\0\0\0\3abc\0\0", 9)),
+                                         std::make_pair("InsideARecord", s("\0\0\0\3abc\0\0\0\5de", 13))),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 TEST(PipeStream, DelimitedFormatCannotLoadOverThePipe) {
     PipeServer server;
@@ -174,13 +207,14 @@ TEST(SaveOutcome, PolledOutcomesArriveInOrderAndStrangersAreIgnored) {
     ASSERT_TRUE(listener.open(PIPE).ok());
     SaveOutcomeListener second;
     EXPECT_FALSE(second.open(PIPE).ok()) << "one editor per pipe";
-    std::vector<uint32_t> got;
-    const auto collect = [&](uint32_t message) { got.push_back(message); };
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    const auto collect = [&](uint32_t message, uint32_t saveNumber) { got.emplace_back(message, saveNumber); };
+    uint32_t saveNumber = 0;
     for (uint32_t message : {SAVE_DONE, 0x1234u, SAVE_CLOSE, SAVE_FAILED}) {
-        ASSERT_TRUE(sendSaveOutcome(PIPE, message).ok());
+        ASSERT_TRUE(sendSaveOutcome(PIPE, message, ++saveNumber).ok());
         listener.receive(collect, WAIT_MS);
     }
-    EXPECT_EQ(got, (std::vector<uint32_t>{SAVE_DONE, SAVE_CLOSE, SAVE_FAILED}));
+    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{SAVE_DONE, 1}, {SAVE_CLOSE, 3}, {SAVE_FAILED, 4}}));
     EXPECT_EQ(listener.receive(collect, 10), 0) << "nothing more arrives";
 }
 
@@ -189,17 +223,19 @@ TEST(SaveOutcome, ListeningThreadCallsBack) {
     ASSERT_TRUE(listener.open(PIPE).ok());
     std::promise<uint32_t> first, second;
     int calls = 0;
-    listener.start([&](uint32_t message) { (calls++ == 0 ? first : second).set_value(message); });
-    ASSERT_TRUE(sendSaveOutcome(PIPE, SAVE_DONE).ok());
-    ASSERT_TRUE(sendSaveOutcome(PIPE, SAVE_CLOSE).ok());
+    listener.start([&](uint32_t message, uint32_t saveNumber) {
+        (calls++ == 0 ? first : second).set_value(message + (saveNumber << 16));
+    });
+    ASSERT_TRUE(sendSaveOutcome(PIPE, SAVE_DONE, 7).ok());
+    ASSERT_TRUE(sendSaveOutcome(PIPE, SAVE_CLOSE, 7).ok());
     auto firstValue = first.get_future();
     auto secondValue = second.get_future();
     ASSERT_EQ(firstValue.wait_for(std::chrono::milliseconds(WAIT_MS)), std::future_status::ready);
     ASSERT_EQ(secondValue.wait_for(std::chrono::milliseconds(WAIT_MS)), std::future_status::ready);
-    EXPECT_EQ(firstValue.get(), SAVE_DONE);
-    EXPECT_EQ(secondValue.get(), SAVE_CLOSE);
+    EXPECT_EQ(firstValue.get(), SAVE_DONE + (7u << 16));
+    EXPECT_EQ(secondValue.get(), SAVE_CLOSE + (7u << 16));
     listener.close();
-    EXPECT_EQ(sendSaveOutcome(PIPE, SAVE_DONE).code, PIPE_NOT_FOUND) << "a closed editor is not found";
+    EXPECT_EQ(sendSaveOutcome(PIPE, SAVE_DONE, 1).code, PIPE_NOT_FOUND) << "a closed editor is not found";
 }
 
 }  // namespace

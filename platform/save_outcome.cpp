@@ -1,5 +1,5 @@
 // The save-outcome socket of an editor in pipe mode; see save_outcome.h.
-#include "editor/save_outcome.h"
+#include "platform/save_outcome.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -23,10 +23,12 @@ bool isSaveOutcome(uint32_t message) {
     return message == SAVE_DONE || message == SAVE_FAILED || message == SAVE_CLOSE;
 }
 
-// Reads message numbers from one connection until it ends or stays idle too long.
+constexpr size_t OUTCOME_SIZE = 8;
+
+// Reads outcomes from one connection until it ends or stays idle too long.
 int readOutcomes(int fd, const SaveOutcomeHandler& handler) {
     int delivered = 0;
-    uint8_t bytes[4];
+    uint8_t bytes[OUTCOME_SIZE];
     size_t have = 0;
     for (;;) {
         pollfd watched{fd, POLLIN, 0};
@@ -41,7 +43,7 @@ int readOutcomes(int fd, const SaveOutcomeHandler& handler) {
         have = 0;
         const uint32_t message = getU32Be(bytes);
         if (!isSaveOutcome(message)) continue;
-        handler(message);
+        handler(message, getU32Be(bytes + 4));
         ++delivered;
     }
     return delivered;
@@ -86,12 +88,13 @@ void SaveOutcomeListener::close() {
     server_.close();
 }
 
-Status sendSaveOutcome(const std::string& pipeName, uint32_t message) {
+Status sendSaveOutcome(const std::string& pipeName, uint32_t message, uint32_t saveNumber) {
     Status status;
     UniqueFd connection = openPipe(semaphoreName(pipeName), &status, 1000);
     if (!connection) return status;
-    uint8_t bytes[4];
+    uint8_t bytes[OUTCOME_SIZE];
     putU32Be(bytes, message);
+    putU32Be(bytes + 4, saveNumber);
     for (size_t done = 0; done < sizeof bytes;) {
         const ssize_t sent = ::send(connection.get(), bytes + done, sizeof bytes - done, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;

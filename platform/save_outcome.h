@@ -3,9 +3,13 @@
 // finds the editor there and tells it how the client took a save by writing window
 // message numbers: SAVE_DONE, SAVE_FAILED, SAVE_CLOSE (shared/message_codes.h).
 //
-// Layout: each message number is 4 bytes, unsigned, most significant byte first; one
-// connection may carry several, and ends when the writer closes it. Numbers other than
-// the three are ignored. No socket at the name means "editor not found".
+// Layout: each outcome is 8 bytes: the message number, then the number of the save it
+// answers, both unsigned 32-bit, most significant byte first. Saves are numbered from 1
+// in the order in which they travel on one editor pipe (the connection program counts
+// the saves it relays, the editor the saves it sends), so an outcome that arrives late
+// is never credited to a later save. One connection may carry several outcomes, and
+// ends when the writer closes it. Numbers other than the three are ignored. No socket
+// at the name means "editor not found".
 //
 // The receiver offers a poll call and a listening thread with a plain callback; the
 // window posts what it receives to itself.
@@ -23,7 +27,7 @@ namespace qv {
 // "\SEM32" immediately followed by the pipe name.
 std::string semaphoreName(const std::string& pipeName);
 
-using SaveOutcomeHandler = std::function<void(uint32_t message)>;
+using SaveOutcomeHandler = std::function<void(uint32_t message, uint32_t saveNumber)>;
 
 class SaveOutcomeListener {
 public:
@@ -48,8 +52,8 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
-// The connection program's half: writes one message number to the editor serving
-// pipeName. Fails (PIPE_NOT_FOUND) when no editor serves it.
-Status sendSaveOutcome(const std::string& pipeName, uint32_t message);
+// The connection program's half: writes one outcome of save `saveNumber` to the editor
+// serving pipeName. Fails (PIPE_NOT_FOUND) when no editor serves it.
+Status sendSaveOutcome(const std::string& pipeName, uint32_t message, uint32_t saveNumber);
 
 }  // namespace qv
