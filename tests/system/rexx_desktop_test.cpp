@@ -6,147 +6,39 @@
 // user ends it all, closing the dialog and then the connection.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
-#include "agent/agent_config.h"
-#include "agent/pipe_listener.h"
-#include "child_process.h"
-#include "desktop_session.h"
-#include "platform/runtime_paths.h"
-#include "regina_environment.h"
-#include "test_dirs.h"
-#include "test_files.h"
+#include "agent_on_desktop.h"
 #include "test_waits.h"
 
 namespace {
 
-constexpr int START_WAIT_MS = 20000;  // the agent's service, qvconn's window
-constexpr int STEP_WAIT_MS = 10000;   // one user action and its answer
-constexpr uint32_t LOOPBACK = 0x7F000001;
+using qvtest::RexxProgram;
+using qvtest::START_WAIT_MS;
+using qvtest::STEP_WAIT_MS;
+
+constexpr char SCRIPT[] = QV_SYSTEM_SCRIPTS "/dialog_round.rexx";
 constexpr char DIALOG_TITLE[] = "^Quorvane system test$";
 constexpr char CONNECTION_TITLE[] = "^QVCONN: System test run$";
 constexpr char QUESTION_TITLE[] = "^Question\\?$";  // a message box whose text holds "?"
-
-// A TCP port nobody listens on now: bound to port 0, read back, closed.
-uint32_t freeTcpPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(LOOPBACK);
-    socklen_t size = sizeof address;
-    uint32_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-// Whether the kernel lists a listening socket: a Unix socket bound to `path`
-// (/proc/net/unix, flag __SO_ACCEPTCON), or a TCP socket on `port` (/proc/net/tcp,
-// state 0A). Asking the kernel leaves the agent without a stray connection.
-bool unixSocketListens(const std::string& path) {
-    std::ifstream table("/proc/net/unix");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string num, refCount, protocol, flags, type, state, inode, name;
-        if (fields >> num >> refCount >> protocol >> flags >> type >> state >> inode >> name && name == path &&
-            (std::stoul(flags, nullptr, 16) & 0x10000) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool tcpPortListens(uint32_t port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        if (!(fields >> slot >> local >> remote >> state)) continue;
-        const size_t colon = local.find(':');
-        if (colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port && state == "0A") return true;
-    }
-    return false;
-}
-
-// One run of the REXX program against the agent: its output, read as it grows.
-class RexxProgram {
-public:
-    bool start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{qvtest::reginaProgram(), QV_SYSTEM_SCRIPTS "/dialog_round.rexx"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return process.start(command, qvtest::reginaEnvironment());
-    }
-    bool said(const std::string& line) const {
-        const std::vector<std::string> lines = qvtest::linesOf(process.output());
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    // Waits for the line; false when it did not come in time.
-    bool waitToSay(const std::string& line, int timeoutMs = STEP_WAIT_MS) {
-        return qvtest::eventually([&] { return said(line); }, timeoutMs);
-    }
-    // The lines starting with `prefix`, without it.
-    std::vector<std::string> linesAfter(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const std::string& line : qvtest::linesOf(process.output())) {
-            if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
-        }
-        return found;
-    }
-    std::string transcript() const { return "output:\n" + process.output() + "errors:\n" + process.errors(); }
-
-    qvtest::ChildProcess process;
-};
 
 // The resource numbers the program printed: dialog, field, list, check box, Press, Quit.
 struct DialogIds {
     std::string dialog, field, list, check, press, quit;
 };
 
-class RexxDesktop : public testing::Test {
+class RexxDesktop : public testing::Test, protected qvtest::AgentOnDesktop {
 protected:
     void SetUp() override {
-        if (!desktop.start()) GTEST_SKIP() << "Xvfb cannot start here (is it installed?)";
-        if (desktop.xdotool({"version"}) != 0) GTEST_SKIP() << "xdotool does not run (is it installed?)";
-    }
-
-    // Writes the agent's settings with the one service AutoStart, starts qvagent on the
-    // display and waits until the service listens.
-    void startAgent(const qv::AgentConfig& config, const std::function<bool()>& listening) {
-        ASSERT_TRUE(qv::saveConfig(qv::configFilePath(), config).ok());
-        // Its folder is a scratch one: whatever qvconn writes there stays out of the build tree.
-        ASSERT_TRUE(agent.start({qvtest::binDir() + "/qvagent"}, desktop.environment(), qvtest::makeScratchDir("agent")));
-        ASSERT_TRUE(qvtest::eventually(listening, START_WAIT_MS)) << "the agent's service does not listen\n" << agent.errors();
-    }
-
-    // The agent with its named-pipe service.
-    void startPipeAgent() {
-        qv::AgentConfig config = qv::defaultAgentConfig();
-        config.npipeAutoStart = 1;
-        const std::string server = qv::mapObjectName(qv::PIPE_SERVER_NAME, false).path;
-        startAgent(config, [&] { return unixSocketListens(server); });
+        std::string whyNot;
+        if (!startDesktop(whyNot)) GTEST_SKIP() << whyNot;
     }
 
     // Starts the program with `arguments` and waits for its dialog, filled; gives the
     // resource numbers it printed and the dialog's window.
     void openDialog(RexxProgram& program, const std::vector<std::string>& arguments, DialogIds& ids, std::string& dialog) {
-        ASSERT_TRUE(program.start(arguments));
+        ASSERT_TRUE(program.start(SCRIPT, arguments));
         ASSERT_TRUE(program.waitToSay("filled 3", START_WAIT_MS)) << program.transcript() << agent.errors();
         const std::vector<std::string> idLines = program.linesAfter("ids ");
         ASSERT_EQ(idLines.size(), 1u) << program.transcript();
@@ -162,7 +54,7 @@ protected:
         EXPECT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^QVCONN: ", 100).empty(); }, STEP_WAIT_MS))
             << "qvconn still shows its window after the connection was closed";
         EXPECT_TRUE(agent.running());
-        EXPECT_EQ(agent.stop(SIGTERM), 0) << agent.errors();
+        EXPECT_EQ(stopAgent(), 0) << agent.errors();
     }
 
     // The whole user session with the program started with `arguments`.
@@ -232,32 +124,23 @@ protected:
 
         expectSessionOver();
     }
-
-    qvtest::DesktopSession desktop;
-    qvtest::ChildProcess agent;
 };
 
 TEST_F(RexxDesktop, DialogSessionOverTheNamedPipe) {
-    ASSERT_NO_FATAL_FAILURE(startPipeAgent());
+    ASSERT_TRUE(startPipeAgent()) << "the agent's service does not listen\n" << agent.errors();
     runDialogSession({"NPIPES", "LOCAL"}, "rexx_dialog_named_pipe.png");
 }
 
 TEST_F(RexxDesktop, DialogSessionOverTcpIp) {
-    const uint32_t port = freeTcpPort();
-    ASSERT_NE(port, 0u);
-    qv::AgentConfig config = qv::defaultAgentConfig();
-    config.tcpipAutoStart = 1;
-    config.tcpipAddress = LOOPBACK;
-    config.tcpipPort = port;
-    ASSERT_NO_FATAL_FAILURE(startAgent(config, [&] { return tcpPortListens(port); }));
-    runDialogSession({"TCP/IP", "127.0.0.1", std::to_string(port)}, "rexx_dialog_tcpip.png");
+    ASSERT_TRUE(startTcpAgent()) << "the agent's service does not listen\n" << agent.errors();
+    runDialogSession(connectArguments(), "rexx_dialog_tcpip.png");
 }
 
 // The workstation user ends it all: Escape closes the dialog (its STATUS becomes
 // CLOSED), then Close in qvconn's Connection menu ends the connection, and the
 // program's WinEvent returns LEAVE.
 TEST_F(RexxDesktop, TheUserClosesTheDialogAndThenTheConnection) {
-    ASSERT_NO_FATAL_FAILURE(startPipeAgent());
+    ASSERT_TRUE(startPipeAgent()) << "the agent's service does not listen\n" << agent.errors();
     RexxProgram program;
     DialogIds ids;
     std::string dialog;
