@@ -1,6 +1,7 @@
 // The client's record of one connection: its copy of the 130-byte ConnectionBlock and,
 // beside it, what a 64-bit process cannot keep in the block's 32-bit fields (transport
-// descriptor, message sender, receive thread, event queue, reply slot, ready event).
+// descriptor, message sender, receive thread, event queue, reply slot, ready event, the
+// files of its editing sessions).
 // The connection handle that REXX programs hold is the record's address in decimal;
 // the block comes first, so that address names the bytes "$CONNBLK". A registry of live
 // records is the only way from a handle text back to a record (see handle_check.h).
@@ -14,6 +15,7 @@
 #include "platform/event_semaphore.h"
 #include "platform/message_channel.h"
 #include "platform/unique_fd.h"
+#include "rexx/client_files.h"
 #include "rexx/event_queue.h"
 #include "shared/connection_block.h"
 
@@ -32,6 +34,7 @@ struct ClientConnection {
     std::thread receiver;
     EventQueue events;
     ReplySlot reply;
+    ClientFiles files;  // the files of this connection's editing sessions
     // readyEvent: the TCP/IP receive thread posts it when its set-up is done or failed;
     // WinClose and WinTerm post it to let the thread finish.
     uint32_t readyWord = 0;

@@ -25,6 +25,7 @@ QV_REXX_FUNCTION(RexxResCreate);
 QV_REXX_FUNCTION(RexxWinEnab);
 QV_REXX_FUNCTION(RexxWinDisa);
 QV_REXX_FUNCTION(RexxWinWait);
+QV_REXX_FUNCTION(RexxWinEdit);
 
 // Every entry has the interpreter's function-handler type (they share the macro above).
 static_assert(std::is_same_v<decltype(RexxWinInit), RexxFunctionHandler>);

@@ -1,6 +1,6 @@
 // QvLoadFuncs and QvDropFuncs: make the window functions callable under their REXX
 // names (and remove them again). The table keeps the names and entry points of the
-// function package; WinEdit joins it with the editing functions.
+// function package.
 #include <array>
 
 #include "rexx/call_result.h"
@@ -16,7 +16,7 @@ struct Registration {
 // The library name under which the interpreter finds this package (libqvrexx.so).
 constexpr char LIBRARY_NAME[] = "qvrexx";
 
-constexpr std::array<Registration, 13> WINDOW_FUNCTIONS = {{
+constexpr std::array<Registration, 14> WINDOW_FUNCTIONS = {{
     {"WinInit", "RexxWinInit"},
     {"WinOpen", "RexxWinOpen"},
     {"WinClose", "RexxWinClose"},
@@ -30,6 +30,7 @@ constexpr std::array<Registration, 13> WINDOW_FUNCTIONS = {{
     {"WinEnab", "RexxWinEnab"},
     {"WinDisa", "RexxWinDisa"},
     {"WinWait", "RexxWinWait"},
+    {"WinEdit", "RexxWinEdit"},
 }};
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/message_channel.h"
 #include "platform/named_pipe.h"
+#include "rexx/client_files.h"
 #include "rexx/text.h"
 #include "shared/byte_order.h"
 #include "shared/message_codes.h"
@@ -49,10 +50,12 @@ void receiverEnded(ClientConnection& connection) {
     connection.reply.markEnded();
 }
 
-// The transport broke: no more traffic, `handle` -1, MSG_LOST for WinEvent.
+// The transport broke: no more traffic, `handle` -1, the editing files closed, MSG_LOST
+// for WinEvent.
 void connectionLost(ClientConnection& connection, int fd) {
     ::shutdown(fd, SHUT_RDWR);
     setTransportHandle(connection, NO_TRANSPORT);
+    closeClientFiles(connection);
     connection.events.append(makeEmptyMessage(MSG_LOST));
 }
 
@@ -66,6 +69,8 @@ bool receiveUntilClosed(ClientConnection& connection, int fd, Framing framing) {
             return false;
         }
         const bool closing = message.header.code == MSG_CLOSE;
+        // Files are closed before WinEvent can see the end.
+        if (closing) closeClientFiles(connection);
         DispatchMessage(connection, std::move(message));
         if (closing) return true;
     }
@@ -237,6 +242,16 @@ void DispatchMessage(ClientConnection& connection, Message message) {
         break;
     case MSG_MSGBOX_RESULT:
         connection.reply.put(message.text());
+        break;
+    case MSG_EDIT_REQUEST:
+    case MSG_BROWSE_REQUEST:
+        handleEditEcho(connection, message);
+        break;
+    case MSG_SAVE_BEGIN:
+    case MSG_SAVE_DATA:
+    case MSG_SAVE_END:
+    case MSG_EDIT_CLOSED:
+        handleSessionMessage(connection, message);
         break;
     default:
         break;

@@ -321,8 +321,8 @@ TEST(RexxErrors, ForgedHandlesWrongCountsAndAbsurdArgumentsGiveTexts) {
             rest.push_back(line);
         }
     }
-    EXPECT_EQ(forged, 12u * 8u);
-    EXPECT_EQ(counted, 22u);
+    EXPECT_EQ(forged, 13u * 8u);
+    EXPECT_EQ(counted, 24u);
     const std::vector<std::string> expected = {
         "init5=ERROR MEMORY 1008", "init7=ERROR SYNTAX 1006", "initempty=ERROR SYNTAX 1006", "initlong=ERROR SYNTAX 1006",
         "initserver=ERROR NPIPES 1001", "inithost=ERROR TCPIP 1101",

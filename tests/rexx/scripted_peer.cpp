@@ -1,7 +1,7 @@
 // A scripted stand-in for the agent and qvconn that the REXX tests run against. It
 // answers hand-offs (named pipe or TCP/IP), records every message a client sends as
 // hex bytes, and answers chosen messages with scripted events, message-box results,
-// MSG_CLOSE or a hang-up.
+// MSG_CLOSE, a hang-up, or the editing messages that qvconn sends.
 //
 //   scripted_peer --transport pipe|tcp --script FILE --record FILE --ready FILE
 //                 [--handoff ready|fail|hangup|badblock|pieces]
@@ -19,6 +19,14 @@
 //   msgbox <word>       MSG_MSGBOX_RESULT
 //   close               MSG_CLOSE
 //   hangup              end the connection at once
+// Editing (sessions are numbered from 1 per connection in the order of their
+// MSG_EDIT_START or MSG_BROWSE_START; each keeps its cookie and record length):
+//   echo                       send the received edit or browse request back as qvconn does
+//   forge edit|browse <name>   an echo of a request the client never made
+//   save <session> <records>   MSG_SAVE_BEGIN, MSG_SAVE_DATA per record, MSG_SAVE_END;
+//                              records separated by "|", with the escapes above
+//   save-break <session> <records>  the same without MSG_SAVE_END, then hang up
+//   closed <session>           MSG_EDIT_CLOSED
 // Record lines: "c<connection> <hex of header and payload>", and "c<n> END" at the end.
 #include <arpa/inet.h>
 #include <chrono>
@@ -54,12 +62,24 @@ const std::map<std::string, uint32_t> MESSAGE_NAMES = {
     {"MSG_DLG_BEGIN", MSG_DLG_BEGIN}, {"MSG_DLG_SHOW", MSG_DLG_SHOW},   {"MSG_DLG_ITEM", MSG_DLG_ITEM},
     {"MSG_MENU_ADD", MSG_MENU_ADD},   {"MSG_MENU_DROP", MSG_MENU_DROP}, {"MSG_BUSY_ON", MSG_BUSY_ON},
     {"MSG_BUSY_OFF", MSG_BUSY_OFF},   {"MSG_MSGBOX", MSG_MSGBOX},
+    {"MSG_EDIT_REQUEST", MSG_EDIT_REQUEST}, {"MSG_BROWSE_REQUEST", MSG_BROWSE_REQUEST},
+    {"MSG_EDIT_START", MSG_EDIT_START},     {"MSG_BROWSE_START", MSG_BROWSE_START},
+    {"MSG_EDIT_DATA", MSG_EDIT_DATA},       {"MSG_EDIT_END", MSG_EDIT_END},
+    {"MSG_SAVE_OK", MSG_SAVE_OK},           {"MSG_SAVE_FAILED", MSG_SAVE_FAILED},
 };
 
 struct Action {
     std::string verb;
     std::string argument;  // id or word
-    std::string text;      // event text
+    std::string text;      // event text, escapes resolved
+    std::string raw;       // the same as written
+};
+
+// An editing session the client started on a connection.
+struct Session {
+    uint32_t startCode = 0;
+    uint16_t recordLength = 0;
+    uint32_t cookie = 0;
 };
 
 struct Rule {
@@ -124,6 +144,7 @@ bool loadScript(const std::string& path) {
         std::getline(words, rest);
         if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
         action.text = unescape(rest);
+        action.raw = rest;
         rules.back().actions.push_back(action);
     }
     return true;
@@ -158,16 +179,50 @@ std::vector<Action> actionsFor(uint32_t code, int connection) {
     return {};
 }
 
+// The records of a save action: "|"-separated, each with its escapes resolved.
+std::vector<std::string> saveRecords(const std::string& raw) {
+    std::vector<std::string> records;
+    if (raw.empty()) return records;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = raw.find('|', start);
+        records.push_back(unescape(raw.substr(start, bar - start)));
+        if (bar == std::string::npos) return records;
+        start = bar + 1;
+    }
+}
+
+// Sends a save of `records` for `session` as qvconn relays one from the editor; without
+// its end when `complete` is false.
+void sendSave(MessageSender& sender, const Session& session, const std::string& raw, bool complete) {
+    sender.send(makeTextMessage(MSG_SAVE_BEGIN, "", 0, session.cookie));
+    for (const std::string& bytes : saveRecords(raw)) {
+        sender.send(makeBytesMessage(MSG_SAVE_DATA, std::vector<uint8_t>(bytes.begin(), bytes.end()), session.recordLength, session.cookie));
+    }
+    if (complete) sender.send(makeTextMessage(MSG_SAVE_END, "", 0, session.cookie));
+}
+
+// Session `number` (from 1) of the connection; a session never started has cookie 0.
+Session sessionAt(const std::vector<Session>& sessions, const std::string& number) {
+    const size_t index = std::stoul(number);
+    return index >= 1 && index <= sessions.size() ? sessions[index - 1] : Session{};
+}
+
 // Plays qvconn on one connection until the client ends it or a rule hangs up.
 void serveConnection(UniqueFd connection, Framing framing, int number) {
     const std::string tag = "c" + std::to_string(number) + " ";
     MessageSender sender(connection.get());
+    std::vector<Session> sessions;
     for (;;) {
         Message message;
         if (receiveMessage(connection.get(), framing, message) == ReceiveStatus::Ended) break;
         record(tag + hexOf(message));
+        const uint32_t code = message.header.code;
+        if (code == MSG_EDIT_START || code == MSG_BROWSE_START) {
+            sessions.push_back({code, message.header.param16, message.header.param32});
+        }
         bool hangup = false;
-        for (const Action& action : actionsFor(message.header.code, number)) {
+        for (const Action& action : actionsFor(code, number)) {
             if (action.verb == "event") {
                 sender.send(makeTextMessage(MSG_EVENT, action.text, uint16_t(std::stoul(action.argument))));
             } else if (action.verb == "bare-event") {
@@ -178,6 +233,20 @@ void serveConnection(UniqueFd connection, Framing framing, int number) {
                 sender.send(makeEmptyMessage(MSG_CLOSE));
             } else if (action.verb == "hangup") {
                 hangup = true;
+            } else if (action.verb == "echo") {
+                const uint32_t start = code == MSG_BROWSE_REQUEST ? MSG_BROWSE_START : MSG_EDIT_START;
+                sender.send(makeTextMessage(code, message.text(), 0, start));
+            } else if (action.verb == "forge") {
+                const bool browse = action.argument == "browse";
+                sender.send(makeTextMessage(browse ? MSG_BROWSE_REQUEST : MSG_EDIT_REQUEST, action.text, 0,
+                                            browse ? MSG_BROWSE_START : MSG_EDIT_START));
+            } else if (action.verb == "save" || action.verb == "save-break") {
+                const bool complete = action.verb == "save";
+                sendSave(sender, sessionAt(sessions, action.argument), action.raw, complete);
+                hangup = hangup || !complete;
+            } else if (action.verb == "closed") {
+                const Session session = sessionAt(sessions, action.argument);
+                sender.send(makeEmptyMessage(MSG_EDIT_CLOSED, session.startCode == MSG_EDIT_START ? 1 : 0, session.cookie));
             }
         }
         if (hangup) break;

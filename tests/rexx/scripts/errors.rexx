@@ -18,7 +18,8 @@ say 'inithost=' || WinInit('TCP/IP', 'no-such-host.invalid')
 released = WinInit('APPCLU', 'NET.LU')
 call WinTerm released
 calls = "WinOpen(x,'t')|WinClose(x)|WinTerm(x)|WinCheck(x)|WinDlg(x,1001,'OPEN')|WinData(x,1001)|",
-        "WinEvent(x)|WinMsgBx(x,'t','OK')|WinRes(x,'DIALOG',0,0)|WinEnab(x,1)|WinDisa(x,1)|WinWait(x,'ON')"
+        "WinEvent(x)|WinMsgBx(x,'t','OK')|WinRes(x,'DIALOG',0,0)|WinEnab(x,1)|WinDisa(x,1)|WinWait(x,'ON')|",
+        "WinEdit(x,'f')"
 forged = "0|abc||-1|99999999999999999999999|" || (h + 8) || '|' || (h - 4096) || '|' || released
 do while calls <> ''
     parse var calls fn '|' calls
@@ -35,7 +36,7 @@ end
 counts = "WinInit('NPIPES')|WinInit('a','b','c','d')|WinOpen(h)|WinOpen(h,'t','o','x')|WinClose()|WinClose(h,1)|",
          "WinTerm()|WinCheck(h,1)|WinDlg(h,1)|WinDlg(h,1,2,3)|WinData(h)|WinEvent()|WinEvent(h,1)|",
          "WinMsgBx(h,'x')|WinRes(h,'DIALOG',0)|WinRes(h,'DIALOG',0,'')|WinRes(h,'DIALOG',,0)|WinEnab(h)|",
-         "WinDisa(h,1,2)|WinWait(h)|WinData(h,1,2)|QvLoadFuncs(1)"
+         "WinDisa(h,1,2)|WinWait(h)|WinData(h,1,2)|QvLoadFuncs(1)|WinEdit(h)|WinEdit(h,'f','NOSAVE','x')"
 do while counts <> ''
     parse var counts fn '|' counts
     say strip(fn) '->' tryCall(strip(fn))
