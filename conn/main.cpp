@@ -10,9 +10,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "conn/attach.h"
+#include "conn/editor_command_line.h"
+#include "conn/editor_relay.h"
 #include "conn/executor.h"
 #include "conn/receive.h"
 #include "conn/ui/info_dialogs.h"
@@ -57,10 +60,19 @@ void writeHeldMessages() {
     heldMessages.clear();
 }
 
+// The busy pointer around an editor transfer: posted once, never retried.
+void postEditorBusy(bool busy) {
+    qv::WindowMessage message;
+    message.number = qv::UM_BUSY;
+    message.param1 = busy ? 1 : 0;
+    qv::postWindowMessage(qv::CONNECTION_WINDOW_NAME, std::move(message));
+}
+
 // Runs the main window until the connection ends; returns the exit code.
-// End signals close the connection as its Close command does.
-int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv::MainWindowContext context,
-                  const std::function<void()>& closeRequest) {
+// End signals close the connection as its Close command does. The editor relay's
+// threads end before the receiving thread, which may be waiting for an editor to start.
+int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv::EditorRelay& relay,
+                  qv::MainWindowContext context, const std::function<void()>& closeRequest) {
     startingConnection = &connection;
     const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
@@ -85,6 +97,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
             exitCode = QApplication::exec();
         }
         // The window still takes posts while the receiving thread is ended.
+        relay.stop();
         connection.detach();
     }
     qv::removeDesktopBeep();
@@ -98,8 +111,17 @@ int main(int argc, char** argv) {
     qv::loadDialogOptions(options);
     qv::WindowMessagePoster poster;
     qv::ConnectionSink sink;
-    // Until an editor relay is set (Executor::setEditingRelay), editing data is discarded.
     qv::Executor executor(poster, sink, options);
+    // The connection is declared later, so it is detached before the relay goes; the
+    // relay reads the connection's kind and name only once attached.
+    const qv::AttachedConnection* attached = nullptr;
+    qv::EditorRelaySettings relaySettings;
+    relaySettings.processId = getpid();
+    relaySettings.origin = [&attached] { return qv::connectionOrigin(attached->kind(), attached->name()); };
+    relaySettings.program = qv::editorProgram();
+    relaySettings.postBusy = postEditorBusy;
+    qv::EditorRelay relay(sink, executor.activeEditSessions(), std::move(relaySettings));
+    executor.setEditingRelay(&relay);
 
     qv::ConnectionHooks hooks;
     hooks.executeMessage = [&executor](qv::Message message) { executor.executeMessage(std::move(message)); };
@@ -114,6 +136,7 @@ int main(int argc, char** argv) {
     };
 
     qv::AttachedConnection connection(sink, std::move(hooks));
+    attached = &connection;
     const qv::AttachFailure failed = connection.attach(argc > 1 ? argv[1] : nullptr);
     if (failed.exitCode != 0) {
         reportFailure(failed.message);
@@ -122,5 +145,5 @@ int main(int argc, char** argv) {
 
     qv::MainWindowContext context{sink, options, executor.activeEditSessions(), poster, connection.kind(),
                                   connection.name(), [&connection] { connection.endSession(); }};
-    return runMainWindow(argc, argv, connection, std::move(context), closeRequest);
+    return runMainWindow(argc, argv, connection, relay, std::move(context), closeRequest);
 }

@@ -45,9 +45,6 @@ int reapIfEnded(pid_t pid, bool& gone) {
     return reaped == pid ? exitStatusOf(waitStatus) : -1;
 }
 
-// A descriptor that becomes readable when `pid` ends.
-UniqueFd processFd(pid_t pid) { return UniqueFd(int(syscall(SYS_pidfd_open, pid, 0))); }
-
 }  // namespace
 
 std::string programDirectory() {
@@ -113,6 +110,8 @@ void ChildWatcher::detach() {
     if (thread_.joinable()) thread_.detach();
 }
 
+UniqueFd processEndFd(pid_t pid) { return UniqueFd(int(syscall(SYS_pidfd_open, pid, 0))); }
+
 int waitChild(pid_t pid, int timeoutMs) {
     if (pid <= 0) return -1;
     bool gone = false;
@@ -120,7 +119,7 @@ int waitChild(pid_t pid, int timeoutMs) {
     if (gone) return status;
     if (timeoutMs == 0) return -1;
 
-    UniqueFd ending = processFd(pid);
+    UniqueFd ending = processEndFd(pid);
     if (!ending) return -1;
     const Deadline deadline = Deadline::after(timeoutMs);
     for (;;) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/unique_fd.h"
 
 namespace qv {
 
@@ -40,6 +41,10 @@ public:
 private:
     std::thread thread_;
 };
+
+// A descriptor that becomes readable when the child `pid` ends (pidfd), for waits that
+// also watch other descriptors; invalid when the system cannot give one.
+UniqueFd processEndFd(pid_t pid);
 
 // Waits up to `timeoutMs` (negative: no limit) for a child to end and reaps it; returns
 // its exit status, or -1 on time-out or when `pid` is not a child of this process.
