@@ -2,7 +2,6 @@
 // close on MSG_EDIT_CLOSED or at the connection's end; see client_files.h.
 #include "rexx/client_files.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -112,10 +111,9 @@ void SendClientFile(ClientConnection& connection, const std::string& name, std::
     if (!sent(connection, makeTextMessage(kept.browse ? MSG_BROWSE_START : MSG_EDIT_START, title, recordLength, cookie))) return;
     std::string record;
     while (reader.next(record)) {
+        std::vector<uint8_t> bytes(record.begin(), record.end());
         // A connection that broke while sending gets nothing more.
-        if (!sent(connection, makeBytesMessage(MSG_EDIT_DATA, std::vector<uint8_t>(record.begin(), record.end()), recordLength, cookie))) {
-            return;
-        }
+        if (!sent(connection, makeBytesMessage(MSG_EDIT_DATA, std::move(bytes), recordLength, cookie))) return;
     }
     kept.bareLineFeed = reader.firstLineEndBare();
     sent(connection, makeEmptyMessage(MSG_EDIT_END, recordLength, cookie));
