@@ -204,9 +204,11 @@ void handleSessionMessage(ClientConnection& connection, const Message& message) 
         answer.header.code = finishSave(file) ? MSG_SAVE_OK : MSG_SAVE_FAILED;
         answer.header.length = 0;
         sent(connection, answer);
+        if (!file.browse) connection.events.append(makeTextMessage(answer.header.code, file.path));
         break;
     }
     case MSG_EDIT_CLOSED:
+        connection.events.append(makeTextMessage(MSG_EDIT_CLOSED, file.path));
         connection.files.open.erase(found);
         break;
     default:

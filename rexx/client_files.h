@@ -48,7 +48,10 @@ void forgetEditRequest(ClientConnection& connection);
 void handleEditEcho(ClientConnection& connection, const Message& echo);
 
 // MSG_SAVE_BEGIN, MSG_SAVE_DATA, MSG_SAVE_END and MSG_EDIT_CLOSED for the file whose
-// cookie is in param32; a cookie that names no open file is ignored.
+// cookie is in param32; a cookie that names no open file is ignored. The end of an
+// edit session's save and the end of every session are queued for WinEvent as editing
+// notices: MSG_SAVE_OK or MSG_SAVE_FAILED (as answered) and MSG_EDIT_CLOSED, each with
+// the file's path as its text.
 void handleSessionMessage(ClientConnection& connection, const Message& message);
 
 // The connection ended: every file is closed, every unfinished save discarded.

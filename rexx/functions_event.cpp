@@ -1,6 +1,6 @@
 // WinEvent and WinWait: hands the queued events to the REXX program one at a time as
-// statements to execute, after bringing the RES. stem up to date; switches qvconn's
-// busy pointer.
+// statements to execute, after bringing the RES. stem up to date (and QUORVANE.EDIT
+// for the notices of editing sessions); switches qvconn's busy pointer.
 #include "rexx/call_result.h"
 #include "rexx/entry_points.h"
 #include "rexx/handle_check.h"
@@ -19,6 +19,16 @@ constexpr char LEAVE[] = "LEAVE";
 constexpr char NO_EVENT[] = "CALL ERRPROC EVENT 9998";
 constexpr std::string_view SELECTED = "ITEMSELECTED";
 constexpr std::string_view SELECTED_ENTER = "ITEMSELECTED_ENTER";
+
+// Where WinEvent leaves the news of an editing notice: "SAVED <path>" (the client stored
+// a save), "NOTSAVED <path>" (it could not; the file is as it was) or "CLOSED <path>"
+// (the editor ended and the file is closed).
+constexpr char EDIT_NEWS_VARIABLE[] = "QUORVANE.EDIT";
+
+std::string editNews(const Message& notice) {
+    const char* word = notice.header.code == MSG_SAVE_OK ? "SAVED " : notice.header.code == MSG_SAVE_FAILED ? "NOTSAVED " : "CLOSED ";
+    return word + notice.text();
+}
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -113,6 +123,13 @@ QV_REXX_FUNCTION(RexxWinEvent) {
         break;
     case MSG_EVENT:
         setResult(result, deliverEvent(entry));
+        break;
+    case MSG_SAVE_OK:
+    case MSG_SAVE_FAILED:
+    case MSG_EDIT_CLOSED:
+        // An editing notice: the program finds the news in QUORVANE.EDIT.
+        VarSet(EDIT_NEWS_VARIABLE, editNews(entry));
+        setResult(result, "NOP");
         break;
     default:
         setResult(result, "NOP");

@@ -46,6 +46,9 @@ struct EditCase {
     std::vector<std::string> records;
     uint32_t saveAnswer;  // the client's answer to the peer's save, 0 for none
     std::string after;    // the file's bytes at the end, or NO_FILE
+    // The editing notices WinEvent gave meanwhile: QUORVANE.EDIT's word, and 1 when
+    // its path is the file's full path.
+    std::vector<std::string> news = {};
 };
 
 std::string upperHex(const std::string& bytes) {
@@ -87,6 +90,7 @@ void runEditCase(const EditCase& c, const std::string& transport) {
 
     std::vector<std::string> expected = {c.answer.empty() ? "match=1" : "match=0"};
     for (const std::string& event : c.events) expected.push_back("event=" + event);
+    for (const std::string& notice : c.news) expected.push_back("news=" + notice);
     if (c.after == NO_FILE) {
         expected.push_back("file=none");
     } else {
@@ -134,7 +138,7 @@ std::vector<EditCase> editCases() {
         {"NewFile", "new.txt", NO_FILE, "-", edit + LOADED, {"'LOADED'"}, "", Sent::Records, 0, {}, 0, ""},
         // CR LF lines; a save writes each record with CR LF, keeping the permissions.
         {"CrLfFileSaved", "crlf.txt", "one\r\n\r\nthree\r\n", "-", edit + "on MSG_EDIT_END\n  save 1 uno||tres\n" + SAVED,
-         {"'SAVED'"}, "", Sent::Records, 0, {"one", "", "three"}, qv::MSG_SAVE_OK, "uno\r\n\r\ntres\r\n"},
+         {"'SAVED'"}, "", Sent::Records, 0, {"one", "", "three"}, qv::MSG_SAVE_OK, "uno\r\n\r\ntres\r\n", {"SAVED 1"}},
         {"LastLineWithoutLineEnd", "last.txt", "one\r\ntwo", "-", edit + LOADED, {"'LOADED'"}, "", Sent::Records, 0,
          {"one", "two"}, 0, "one\r\ntwo"},
         // "a" 1A CR LF loses all three; a 1A alone after the last line end is an empty record.
@@ -142,24 +146,25 @@ std::vector<EditCase> editCases() {
          {"a", "b", ""}, 0, "a\x1A\r\nb\r\n\x1A"},
         // A file whose first line end is a bare LF stays a LF file.
         {"LineFeedFileSaved", "lf.txt", "x\ny\r\n", "-", edit + "on MSG_EDIT_END\n  save 1 p||q\n" + SAVED, {"'SAVED'"}, "",
-         Sent::Records, 0, {"x", "y"}, qv::MSG_SAVE_OK, "p\n\nq\n"},
+         Sent::Records, 0, {"x", "y"}, qv::MSG_SAVE_OK, "p\n\nq\n", {"SAVED 1"}},
         // A line longer than 32768 bytes comes in two records.
         {"LongLine", "long.txt", longLine + "\n", "-", edit + LOADED, {"'LOADED'"}, "", Sent::Records, 0,
          {longLine.substr(0, 32768), longLine.substr(32768)}, 0, longLine + "\n"},
         // A zero byte: 80-byte blocks, the short last one too; saved back without line ends.
         {"BinaryFileSaved", "data.bin", block + shortBlock, "-",
          edit + "on MSG_EDIT_END\n  save 1 " + std::string(79, 'd') + "\\x00|e\\x00e\n" + SAVED, {"'SAVED'"}, "",
-         Sent::Records, 80, {block, shortBlock}, qv::MSG_SAVE_OK, savedBlock + "e\0e"s},
+         Sent::Records, 80, {block, shortBlock}, qv::MSG_SAVE_OK, savedBlock + "e\0e"s, {"SAVED 1"}},
         // "nosave" in lower case browses; a save sent anyway changes nothing.
         {"BrowseNeverWrites", "keep.txt", "keep\r\n", "nosave", std::string(ECHO_BROWSE) + "on MSG_EDIT_END\n  save 1 gone\n" + REFUSED,
          {"'REFUSED'"}, "", Sent::Records, 0, {"keep"}, qv::MSG_SAVE_FAILED, "keep\r\n"},
         // The peer hangs up in the middle of a save: the original stays, no temporary file is left.
         {"SaveBrokenOff", "safe.txt", "safe\r\n", "-", edit + "on MSG_EDIT_END\n  save-break 1 lost|half\n", {"LEAVE"}, "",
          Sent::Records, 0, {"safe"}, 0, "safe\r\n"},
-        // After MSG_EDIT_CLOSED the cookie names nothing: a save for it is ignored.
+        // After MSG_EDIT_CLOSED the cookie names nothing: a save for it is ignored. The
+        // program is told of the session's end.
         {"ClosedSessionTakesNoSave", "stay.txt", "stay\r\n", "-",
          edit + "on MSG_EDIT_END\n  closed 1\n  save 1 new\n  event 1 DONE\n", {"'DONE'"}, "", Sent::Records, 0, {"stay"}, 0,
-         "stay\r\n"},
+         "stay\r\n", {"CLOSED 1"}},
         // The connection breaks while WinEdit waits.
         {"BrokenWhileWaiting", "never.txt", NO_FILE, "-", "on MSG_EDIT_REQUEST\n  hangup\n", {"LEAVE"}, "ERROR FILE 1202",
          Sent::Nothing, 0, {}, 0, NO_FILE},
@@ -195,7 +200,7 @@ TEST(RexxEdit, AFolderThatRefusesTheTemporaryFileFailsTheSave) {
     if (file.empty() || !childrenBoundByPermissions()) GTEST_SKIP() << "a folder that refuses new files cannot be arranged";
     const EditCase c = {"LockedFolder", file, "locked\r\n", "-",
                         std::string(ECHO_EDIT) + "on MSG_EDIT_END\n  save 1 changed\n" + REFUSED, {"'REFUSED'"}, "", Sent::Records,
-                        0, {"locked"}, qv::MSG_SAVE_FAILED, "locked\r\n"};
+                        0, {"locked"}, qv::MSG_SAVE_FAILED, "locked\r\n", {"NOTSAVED 1"}};
     runEditCase(c, "pipe");
     chmod(folder.c_str(), 0755);
 }
@@ -216,7 +221,7 @@ TEST(RexxEdit, SessionsKeepTheirCookiesAndUnaskedEchoesOpenNothing) {
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.errors, "");
     const std::vector<std::string> expected = {
-        "first=1", "event='FIRST'", "second=1", "event='SAVED'", "event='REFUSED'",
+        "first=1", "event='FIRST'", "second=1", "news=SAVED 1", "event='SAVED'", "event='REFUSED'",
         "one.txt=" + upperHex("first saved\r\n"), "two.txt=" + upperHex("second\r\n"), "planted.txt=none", "other.txt=none",
     };
     EXPECT_EQ(outcome.output, expected);

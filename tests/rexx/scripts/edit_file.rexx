@@ -3,8 +3,10 @@
    option: WinEdit's third argument, "-" for none; events: how many events to wait for
    (the peer sends one when a save was answered, and the end of the connection is one);
    mode: the file's permissions before WinEdit, "-" to leave them. Says the result,
-   whether it names the file's file system and full path, the events, and afterwards
-   the file's bytes, its permissions and how many temporary files are left beside it. */
+   whether it names the file's file system and full path, the events, the editing
+   notices that came meanwhile (QUORVANE.EDIT's word, and whether its path is the
+   file's), and afterwards the file's bytes, its permissions and how many temporary
+   files are left beside it. */
 call RxFuncAdd 'QvLoadFuncs', 'qvrexx', 'QvLoadFuncs'
 call QvLoadFuncs
 parse arg args
@@ -31,9 +33,20 @@ folder = left(full, lastpos('/', full) - 1)
 address system 'findmnt -n -o FSTYPE -T' folder with output stem fs.
 say 'match=' || (answer == fs.1 full)
 
-do events
+news.0 = 0
+do while events > 0
     e = WinEvent(h)
+    if e = 'NOP' then do
+        n = news.0 + 1
+        news.n = word(QUORVANE.EDIT, 1) (subword(QUORVANE.EDIT, 2) == full)
+        news.0 = n
+        iterate
+    end
     say 'event=' || word(e, words(e))
+    events = events - 1
+end
+do n = 1 to news.0
+    say 'news=' || news.n
 end
 if stream(full, 'c', 'query exists') = '' then say 'file=none'
 else do

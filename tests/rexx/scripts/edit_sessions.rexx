@@ -11,9 +11,16 @@ say 'first=' || (WinEdit(h, 'one.txt') == fs.1 directory() || '/one.txt')
 e = WinEvent(h)
 say 'event=' || word(e, words(e))
 say 'second=' || (WinEdit(h, 'two.txt', 'NoSave') == fs.1 directory() || '/two.txt')
-do 2
+/* The save of the edited file is told as a notice first (NOP, QUORVANE.EDIT);
+   the browse's refused save is not. */
+events = 2
+do while events > 0
     e = WinEvent(h)
-    say 'event=' || word(e, words(e))
+    if e = 'NOP' then say 'news=' || word(QUORVANE.EDIT, 1) (subword(QUORVANE.EDIT, 2) == directory() || '/one.txt')
+    else do
+        say 'event=' || word(e, words(e))
+        events = events - 1
+    end
 end
 do i = 1 to 4
     name = word('one.txt two.txt planted.txt other.txt', i)
