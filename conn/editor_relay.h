@@ -52,9 +52,8 @@ public:
     // independent programs (their later saves fail); later requests are refused.
     void stop();
 
-    struct Session;
-
 private:
+    struct Session;
     void runSession(const std::shared_ptr<Session>& session);
     bool openEditor(const std::shared_ptr<Session>& session);
     bool waitForLoadConnection(const std::shared_ptr<Session>& session);
