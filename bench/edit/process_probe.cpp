@@ -1,0 +1,57 @@
+// Clock, peak memory and report files of the editing benchmark; see process_probe.h.
+#include "process_probe.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace qv::bench {
+
+int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+long peakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "VmHWM:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    }
+    return -1;
+}
+
+std::string executableOf(pid_t pid) {
+    std::string path(4096, '\0');
+    const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), path.data(), path.size());
+    if (n <= 0) return {};
+    path.resize(size_t(n));
+    return path;
+}
+
+bool writeFigures(const std::string& path, const Figures& figures) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        for (const auto& [name, value] : figures) out << name << ' ' << value << '\n';
+        if (!out.flush()) return false;
+    }
+    return std::rename(part.c_str(), path.c_str()) == 0;
+}
+
+Figures readFigures(const std::string& path) {
+    Figures figures;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string name;
+        int64_t value = 0;
+        if (words >> name >> value) figures[name] = value;
+    }
+    return figures;
+}
+
+}  // namespace qv::bench
