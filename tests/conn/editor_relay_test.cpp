@@ -34,16 +34,6 @@ public:
     void postToWindow(qv::WindowMessage) override {}
 };
 
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
-}
-
 std::string lengthPrefixed(const std::string& record) {
     const uint32_t n = uint32_t(record.size());
     return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + record;
@@ -170,7 +160,7 @@ protected:
 
 TEST_F(EditorRelayTest, TextEditLoadsVariableRecordsAndRelaysASaveWithAnEmptyRecord) {
     const uint32_t cookie = 131072;
-    script(cookie, {"save " + hexOf(lengthPrefixed("one") + lengthPrefixed("") + lengthPrefixed("three"))});
+    script(cookie, {"save " + qvtest::bytesHex(lengthPrefixed("one") + lengthPrefixed("") + lengthPrefixed("three"))});
     start(cookie, "Edit - data.txt", VARIABLE);
     EXPECT_EQ(executor_.activeEditSessions().load(), 1);
     record(cookie, VARIABLE, "abc");
@@ -251,7 +241,7 @@ class FixedSave : public EditorRelayTest, public testing::WithParamInterface<Fix
 TEST_P(FixedSave, RecordsComeBackExactlyAsWritten) {
     const FixedSaveCase& c = GetParam();
     const uint32_t cookie = 5000;
-    script(cookie, {"save " + hexOf(c.saved)});
+    script(cookie, {"save " + qvtest::bytesHex(c.saved)});
     start(cookie, "Edit - bin", 80, c.flags);
     record(cookie, 80, std::string(80, 'x'));
     end(cookie, 80, c.flags);
@@ -330,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditorRelayTest, TwoSessionsLoadTheirOwnRecordsAndSaveUnderTheirOwnCookies) {
     const uint32_t first = 1001, second = 2002;
-    script(first, {"save " + hexOf(lengthPrefixed("first saved"))});
-    script(second, {"save " + hexOf(std::string("SECOND") + std::string(4, ' '))});
+    script(first, {"save " + qvtest::bytesHex(lengthPrefixed("first saved"))});
+    script(second, {"save " + qvtest::bytesHex(std::string("SECOND") + std::string(4, ' '))});
     start(first, "Edit - one", VARIABLE);
     start(second, "Edit - two", 10);
     record(first, VARIABLE, "1a");
@@ -358,7 +348,7 @@ TEST_F(EditorRelayTest, TwoSessionsLoadTheirOwnRecordsAndSaveUnderTheirOwnCookie
 // second later SAVE_CLOSE, or SAVE_FAILED. An answer nobody waits for beeps.
 TEST_F(EditorRelayTest, SaveOutcomesReachTheEditorForTheirSave) {
     const uint32_t cookie = 31;
-    script(cookie, {"save " + hexOf(lengthPrefixed("v1")), "save " + hexOf(lengthPrefixed("v2")), "outcomes 3"});
+    script(cookie, {"save " + qvtest::bytesHex(lengthPrefixed("v1")), "save " + qvtest::bytesHex(lengthPrefixed("v2")), "outcomes 3"});
     start(cookie, "Edit - o", VARIABLE);
     end(cookie, VARIABLE);
     ASSERT_TRUE(qvtest::eventually(
@@ -389,7 +379,7 @@ TEST_F(EditorRelayTest, SaveOutcomesReachTheEditorForTheirSave) {
 TEST_F(EditorRelayTest, AnOverlongVariableRecordFailsItsSaveOnly) {
     const uint32_t cookie = 32;
     const std::string tooLong = lengthPrefixed("ok") + lengthPrefixed(std::string(32769, 'L')) + lengthPrefixed("z");
-    script(cookie, {"save " + hexOf(tooLong), "outcomes 1", "save " + hexOf(lengthPrefixed(std::string(32768, 'M')))});
+    script(cookie, {"save " + qvtest::bytesHex(tooLong), "outcomes 1", "save " + qvtest::bytesHex(lengthPrefixed(std::string(32768, 'M')))});
     start(cookie, "Edit - big", VARIABLE);
     end(cookie, VARIABLE);
     EXPECT_EQ(outcomes(cookie, 1), (std::vector<std::string>{"4201 1"}));
@@ -404,7 +394,7 @@ TEST_F(EditorRelayTest, AnOverlongVariableRecordFailsItsSaveOnly) {
 // A browse session stores nothing: a save its editor sends anyway is dropped and failed.
 TEST_F(EditorRelayTest, ABrowseEditorsSaveIsDroppedAndFailed) {
     const uint32_t cookie = 33;
-    script(cookie, {"save " + hexOf(lengthPrefixed("sneaky")), "outcomes 1"});
+    script(cookie, {"save " + qvtest::bytesHex(lengthPrefixed("sneaky")), "outcomes 1"});
     start(cookie, "Browse - b", VARIABLE, 0, qv::MSG_BROWSE_START);
     record(cookie, VARIABLE, "view");
     end(cookie, VARIABLE);
@@ -446,9 +436,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EditorDeath,
     testing::Values(
         EditorDeathCase{"MidLoad", 0, {"load-die 1000"}, {qv::MSG_EDIT_CLOSED}},
-        EditorDeathCase{"MidVariableRecord", 0, {"save-die " + hexOf(lengthPrefixed("ab") + std::string("\0\0\0\x0A" "part", 8))},
+        EditorDeathCase{"MidVariableRecord", 0, {"save-die " + qvtest::bytesHex(lengthPrefixed("ab") + std::string("\0\0\0\x0A" "part", 8))},
                         {qv::MSG_SAVE_BEGIN, qv::MSG_SAVE_DATA, qv::MSG_EDIT_CLOSED}},
-        EditorDeathCase{"AfterWholeFixedRecordsBeforeReopening", 8, {"save-die " + hexOf("12345678abcdefgh")},
+        EditorDeathCase{"AfterWholeFixedRecordsBeforeReopening", 8, {"save-die " + qvtest::bytesHex("12345678abcdefgh")},
                         {qv::MSG_SAVE_BEGIN, qv::MSG_SAVE_DATA, qv::MSG_SAVE_DATA, qv::MSG_EDIT_CLOSED}},
         EditorDeathCase{"WhileIdle", 0, {"sleep 100", "save-die "}, {qv::MSG_EDIT_CLOSED}}),
     [](const testing::TestParamInfo<EditorDeathCase>& info) { return std::string(info.param.name); });

@@ -87,16 +87,6 @@ std::string headerHex(uint32_t code, uint32_t length, uint16_t param16, uint32_t
     return bytesHex(bytes);
 }
 
-std::string bytesHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
-}
-
 std::string textMessageHex(uint32_t code, const std::string& text, uint16_t param16, uint32_t param32) {
     return headerHex(code, uint32_t(text.size() + 1), param16, param32) + bytesHex(text + std::string(1, '\0'));
 }

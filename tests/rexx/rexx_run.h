@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace qvrexx_test {
 
 struct Scenario {
@@ -36,7 +38,7 @@ std::vector<std::string> recordsOf(const Outcome& outcome, int connection);
 // byte first, flags 0, length, param16 and param32 most significant byte first.
 std::string headerHex(uint32_t code, uint32_t length, uint16_t param16 = 0, uint32_t param32 = 0);
 // The hex of raw bytes.
-std::string bytesHex(const std::string& bytes);
+using qvtest::bytesHex;
 // A whole message with a text payload followed by its NUL.
 std::string textMessageHex(uint32_t code, const std::string& text, uint16_t param16 = 0, uint32_t param32 = 0);
 

@@ -75,4 +75,14 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+std::string bytesHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
 }  // namespace qvtest

@@ -1,5 +1,5 @@
 // Files and descriptors in tests: whole-file reads and writes of bytes, reading a
-// descriptor until its writer closes it, and splitting output into lines.
+// descriptor until its writer closes it, splitting output into lines, bytes as hex.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,5 +23,7 @@ std::string makeFileInUnwritableDirectory(const std::string& path, const std::st
                                           const std::string& bytes);
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
+// The bytes as lower-case hexadecimal digits, two per byte.
+std::string bytesHex(const std::string& bytes);
 
 }  // namespace qvtest
