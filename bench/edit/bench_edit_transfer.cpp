@@ -3,6 +3,8 @@
 // and qvconn into the editor core's pipe loader, and one save back until its outcome
 // reached the editor. The baseline, measured in the same run, pushes the same messages
 // through the message layer alone. Started by qvconn with --editor, it is the editor.
+// Exit code 1 when the run went wrong: the file did not come back byte for byte, the
+// save was not stored, the REXX program failed, or a process had to be killed.
 // Usage: bench_edit_transfer [size in MiB, default 64]
 //        bench_edit_transfer --editor <qvedit's command line>
 #include <cerrno>
@@ -135,17 +137,28 @@ int runBenchmark(long mib) {
                 double(original.size()) / (1 << 20), lines, bin.c_str());
     std::fflush(stdout);  // before the children's output
 
+    // The baselines read the file while it is still the original.
+    std::string loadRuns;
+    std::string saveRuns;
+    const BaselineRun loadBase = bestOf(loadBaseline, file, loadRuns);
+    const BaselineRun saveBase = bestOf(saveBaseline, file, saveRuns);
+
     RexxRun rexx;
     std::vector<std::string> killed;
     {
         SystemRun system;
         const qv::Status started = system.startAgent(scratch.path(), bin);
-        if (started.ok()) {
-            rexx = system.runRexx(regina, bin, QV_EDIT_ONCE_SCRIPT, {file}, REXX_WAIT_MS);
-        } else {
-            std::fprintf(stderr, "bench_edit_transfer: %s\n", started.message.c_str());
-        }
+        if (started.ok()) rexx = system.runRexx(regina, bin, QV_EDIT_ONCE_SCRIPT, {file}, REXX_WAIT_MS);
         killed = system.stop();
+        if (!started.ok()) {
+            std::printf("the agent did not start: %s\n", started.message.c_str());
+            return 1;
+        }
+    }
+    for (const std::string& process : killed) std::printf("WARNING: still running at the end, killed: %s\n", process.c_str());
+    if (!rexx.started) {
+        std::printf("regina did not start (%s)\n", regina.c_str());
+        return 1;
     }
     Figures figures = readFigures(report);
     const std::string saved = readWhole(file);
@@ -153,40 +166,42 @@ int runBenchmark(long mib) {
     // The scratch folder is the working folder until now; it goes when the run ends.
     [[maybe_unused]] const int left = ::chdir("/");
 
-    std::string loadRuns;
-    std::string saveRuns;
-    const BaselineRun loadBase = bestOf(loadBaseline, file, loadRuns);
-    const BaselineRun saveBase = bestOf(saveBaseline, file, saveRuns);
-
-    const bool loaded = figures.count(FIGURE_LOAD_END) != 0 && figures[FIGURE_LOAD_RESULT] == int64_t(qv::LoadResult::Loaded);
+    const bool reported = figures.count(FIGURE_LOAD_END) != 0;
+    const bool loaded = reported && figures[FIGURE_LOAD_RESULT] == int64_t(qv::LoadResult::Loaded);
     const bool savedBack = figures.count(FIGURE_SAVE_END) != 0 && figures[FIGURE_SAVE_RESULT] == int64_t(qv::SaveResult::Saved) &&
                            figures[FIGURE_OUTCOME] == qv::SAVE_DONE;
-    if (loaded) {
+    if (!reported) {
+        std::printf("load  no figures from the editor mode: it did not start or did not finish its load\n");
+    } else if (loaded) {
         printPhase("load", seconds(figures[FIGURE_LOAD_START], figures[FIGURE_LOAD_END]), loadBase, loadRuns);
     } else {
-        std::printf("load  did not complete (load result %lld)\n", static_cast<long long>(figures[FIGURE_LOAD_RESULT]));
+        std::printf("load  ended early (load result %lld)\n", static_cast<long long>(figures[FIGURE_LOAD_RESULT]));
     }
     if (savedBack) {
         printPhase("save", seconds(figures[FIGURE_SAVE_START], figures[FIGURE_SAVE_END]), saveBase, saveRuns);
-    } else {
-        std::printf("save  did not complete (save result %lld, outcome 0x%llx)\n",
-                    static_cast<long long>(figures[FIGURE_SAVE_RESULT]), static_cast<unsigned long long>(figures[FIGURE_OUTCOME]));
+    } else if (loaded) {
+        std::printf("save  did not complete (save result %lld, outcome 0x%llx; 0 = none in %d s)\n",
+                    static_cast<long long>(figures[FIGURE_SAVE_RESULT]), static_cast<unsigned long long>(figures[FIGURE_OUTCOME]),
+                    SAVE_OUTCOME_WAIT_MS / 1000);
     }
-    std::printf("editor loaded %lld lines of %zu; the REXX program's file after the save: %s\n",
+    std::printf("editor loaded %lld lines of %zu; the REXX program's file after the run: %s\n",
                 static_cast<long long>(figures[FIGURE_LINES]), lines,
                 same ? "identical to the original" : ("DIFFERS, " + firstDifference(original, saved)).c_str());
-    if (figures.count(FIGURE_LOAD_START) != 0 && rexx.ended) {
+    if (!rexx.ended) {
+        std::printf("the REXX program did not end within %d s and was killed\n", REXX_WAIT_MS / 1000);
+    } else if (reported) {
         std::printf("regina start to editor load start %.3f s; whole REXX program %.3f s (exit code %d)\n",
                     seconds(rexx.startNs, figures[FIGURE_LOAD_START]), seconds(rexx.startNs, rexx.endNs), rexx.exitCode);
     } else {
-        std::printf("the REXX program %s (exit code %d)\n", rexx.ended ? "ended" : "did not end in time and was killed",
-                    rexx.exitCode);
+        std::printf("the REXX program ended with exit code %d\n", rexx.exitCode);
     }
-    std::printf("peak resident memory: qvconn %.1f MiB, editor mode %.1f MiB (file %.1f MiB)\n",
-                mebibytes(long(figures[FIGURE_PARENT_PEAK])), mebibytes(long(figures[FIGURE_EDITOR_PEAK])),
-                double(original.size()) / (1 << 20));
-    for (const std::string& process : killed) std::printf("WARNING: still running at the end, killed: %s\n", process.c_str());
-    return loaded && savedBack && same && rexx.exitCode == 0 && loadBase.ok && saveBase.ok ? 0 : 1;
+    if (figures.count(FIGURE_EDITOR_PEAK) != 0) {
+        std::printf("peak resident memory: qvconn %.1f MiB, editor mode %.1f MiB (file %.1f MiB)\n",
+                    mebibytes(long(figures[FIGURE_PARENT_PEAK])), mebibytes(long(figures[FIGURE_EDITOR_PEAK])),
+                    double(original.size()) / (1 << 20));
+    }
+    // The goal is only reported; a run that went wrong is a failure.
+    return loaded && savedBack && same && rexx.exitCode == 0 && loadBase.ok && saveBase.ok && killed.empty() ? 0 : 1;
 }
 
 }  // namespace

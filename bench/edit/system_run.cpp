@@ -147,6 +147,7 @@ RexxRun SystemRun::runRexx(const std::string& regina, const std::string& binDir,
     run.startNs = monotonicNs();
     const SpawnResult spawned = spawnProgram(regina, words);
     if (!spawned.status.ok()) return run;
+    run.started = true;
     run.exitCode = waitChild(spawned.pid, timeoutMs);
     run.endNs = monotonicNs();
     run.ended = run.exitCode >= 0;

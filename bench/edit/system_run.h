@@ -30,6 +30,7 @@ private:
 };
 
 struct RexxRun {
+    bool started = false;
     bool ended = false;  // false: it did not end in time and was killed
     int exitCode = -1;
     long long startNs = 0;
