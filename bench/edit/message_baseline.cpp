@@ -1,7 +1,6 @@
 // The message-layer baseline of the editing benchmark; see message_baseline.h.
 #include "message_baseline.h"
 
-#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <sys/socket.h>
