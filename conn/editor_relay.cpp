@@ -66,6 +66,9 @@ struct EditorRelay::Session {
     UniqueFd loadConnection;
     bool loading = false;
     bool recordWritten = false;
+    // A record could not be written whole: the editor holds less than the client's file,
+    // so nothing it saves may ever reach the client.
+    std::atomic<bool> loadBroken{false};
 
     // Saves relayed (numbered from 1) and those whose outcome the client still owes.
     std::mutex saveLock;
@@ -218,17 +221,20 @@ void EditorRelay::writeData(const MessageHeader& header, std::vector<uint8_t> pa
     std::lock_guard<std::mutex> hold(session->loadLock);
     if (!session->loading) return;
     const int fd = session->loadConnection.get();
+    std::vector<uint8_t> bytes;
     if (header.code == MSG_EDIT_DATA) {
-        const std::vector<uint8_t> bytes = loadRecordBytes(session->format, header, payload);
+        bytes = loadRecordBytes(session->format, header, payload);
         session->recordWritten = true;
-        if (!writeToEditor(fd, bytes.data(), bytes.size(), session->watch, EDITOR_WRITE_WAIT_MS))
-            tone(WRITE_FAILED_TONE_HZ, WRITE_FAILED_TONE_MS);
-        return;
+    } else if (!session->recordWritten) {
+        bytes = emptyRecordBytes(session->format);
     }
-    if (!session->recordWritten) {
-        const std::vector<uint8_t> bytes = emptyRecordBytes(session->format);
-        if (!writeToEditor(fd, bytes.data(), bytes.size(), session->watch, EDITOR_WRITE_WAIT_MS))
-            tone(WRITE_FAILED_TONE_HZ, WRITE_FAILED_TONE_MS);
+    if (!bytes.empty() && !writeToEditor(fd, bytes.data(), bytes.size(), session->watch, settings_.writeWaitMs)) {
+        // The editor did not take the record (it stalled, or closed its end): the load
+        // ends here, and the part it holds can never be saved over the client's file.
+        tone(WRITE_FAILED_TONE_HZ, WRITE_FAILED_TONE_MS);
+        session->loadBroken = true;
+    } else if (header.code == MSG_EDIT_DATA) {
+        return;
     }
     session->loadConnection.reset();
     session->loading = false;
@@ -286,8 +292,9 @@ EditorRelay::SaveEnd EditorRelay::relaySave(Session& session, int connection) {
     if (read.stopped) return SaveEnd::Stopped;
     if (read.count == 0) return SaveEnd::EditorClosed;
     const uint32_t saveNumber = ++session.savesRelayed;
-    // A browse session stores nothing: what its editor writes anyway goes nowhere.
-    if (!session.edit) return abandonSave(session, connection, saveNumber);
+    // A browse session stores nothing: what its editor writes anyway goes nowhere; nor
+    // does the save of an editor that never received the whole file.
+    if (!session.edit || session.loadBroken) return abandonSave(session, connection, saveNumber);
     sink_.send(saveBoundaryMessage(MSG_SAVE_BEGIN, session.cookie));
 
     if (format.fixed()) {

@@ -35,6 +35,8 @@ struct EditorRelaySettings {
     std::function<std::string()> origin;
     // Shows or hides the busy pointer; posts once, never retries.
     std::function<void(bool busy)> postBusy;
+    // How long one write of loading data may wait for the editor to take bytes.
+    int writeWaitMs = EDITOR_WRITE_WAIT_MS;
 };
 
 class EditorRelay : public EditingRelay {

@@ -53,8 +53,9 @@ protected:
         EXPECT_EQ(executor_.activeEditSessions().load(), 0);
     }
 
-    void makeRelay(uint16_t kind, const std::string& blockName) {
+    void makeRelay(uint16_t kind, const std::string& blockName, int writeWaitMs = qv::EDITOR_WRITE_WAIT_MS) {
         qv::EditorRelaySettings settings;
+        settings.writeWaitMs = writeWaitMs;
         settings.processId = getpid();
         settings.program = qv::editorProgram();
         settings.origin = [kind, blockName] { return qv::connectionOrigin(kind, blockName); };
@@ -389,6 +390,27 @@ TEST_F(EditorRelayTest, AnOverlongVariableRecordFailsItsSaveOnly) {
     EXPECT_EQ(payloadOf(sent[1]), "ok");
     EXPECT_EQ(payloadOf(sent[3]), std::string(32768, 'M'));
     answer(qv::MSG_SAVE_OK, cookie);  // answers save 2; the session has ended meanwhile
+}
+
+// An editor that takes no loading data for the write bound misses records: the load
+// ends there (the busy pointer goes off at once), and whatever the editor saves later is
+// failed to it and never reaches the client, whose file stays whole.
+TEST_F(EditorRelayTest, AnEditorThatStallsWhileLoadingNeverSavesOverTheClientsFile) {
+    relay_->stop();
+    makeRelay(qv::KIND_NPIPE, "\\PIPE\\QUORVANE\\P0000001", 200);
+    const uint32_t cookie = 34;
+    script(cookie, {"load-stall 1500", "save " + qvtest::bytesHex(lengthPrefixed("short")), "outcomes 1"});
+    start(cookie, "Edit - stalled", VARIABLE);
+    const std::string chunk(32768, 'r');
+    for (int n = 0; n < 64; ++n) record(cookie, VARIABLE, chunk);  // far more than the socket holds
+    EXPECT_EQ(busy(), (std::vector<bool>{true, false})) << "the load ended when the editor stalled";
+    end(cookie, VARIABLE);
+    EXPECT_TRUE(toned(500, 100));
+    EXPECT_EQ(outcomes(cookie, 1), (std::vector<std::string>{"4201 1"}));
+    const std::vector<qv::Message> sent = awaitClosed(cookie);
+    EXPECT_EQ(codes(sent), (std::vector<uint32_t>{qv::MSG_EDIT_CLOSED})) << "no save reached the client";
+    EXPECT_LT(awaitFile(cookie, ".load").size(), 64u * (32768 + 4));
+    EXPECT_EQ(busy(), (std::vector<bool>{true, false}));
 }
 
 // A browse session stores nothing: a save its editor sends anyway is dropped and failed.

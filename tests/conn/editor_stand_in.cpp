@@ -6,6 +6,7 @@
 // follows <key>.script, one command a line:
 //   exit-at-start        end at once with code 3, as on a refused command line
 //   load-die <n>         read n loading bytes, store them, and die there
+//   load-stall <ms>      wait that long before reading the load (a stalled editor)
 //   save <hex>           write the bytes on the open connection, close it, open again
 //   save-die <hex>       write the bytes and die without closing or opening again
 //   outcomes <n>         wait (at most 10 s) until n outcomes have arrived
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
     if (!script.empty() && script.front().rfind("load-die ", 0) == 0) {
         writeWhole(".load", readUpTo(connection.get(), std::atol(script.front().c_str() + 9)));
         std::_Exit(0);
+    }
+    if (!script.empty() && script.front().rfind("load-stall ", 0) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(script.front().c_str() + 11)));
+        next = 1;
     }
     writeWhole(".load", readUpTo(connection.get(), -1));
     connection = qv::openPipe(pipeName);
