@@ -86,13 +86,22 @@ LoadReport loadFile(Document& document, ViewState& view, const std::function<voi
     LoadReport report;
     UniqueFd fd = openRegularFile(document.fileName, report.status);
     if (!fd) {
-        document.flags |= DocFlags::NotFound;
-        report.result = LoadResult::NotOpened;
+        // Only a file that does not exist is a new one. One that exists but cannot be
+        // read (no permission, not a regular file) is an error, and the empty document
+        // must never be saved over it.
+        if (report.status.code == ENOENT) {
+            document.flags |= DocFlags::NotFound;
+            report.result = LoadResult::NotOpened;
+        } else {
+            document.flags |= DocFlags::NoSave;
+            report.result = LoadResult::Unreadable;
+        }
         if (!createEmpty(document, view)) report.result = LoadResult::NoMemory;
         return report;
     }
-    // A file whose folder takes no new file cannot be saved either (a save replaces it).
-    if (!canReplaceFile(document.fileName)) document.flags |= DocFlags::ReadOnly | DocFlags::NoSave;
+    // A file this user may not write, or whose folder takes no new file, cannot be saved
+    // either (a save replaces it).
+    if (!checkReplaceable(document.fileName).ok()) document.flags |= DocFlags::ReadOnly | DocFlags::NoSave;
     ByteSource source(fd.get());
     source.setProgress(onProgress);
     if (isDelimitedText(document.format) && looksBinary(source)) {
@@ -177,6 +186,9 @@ SaveReport saveFile(Document& document, const ProgressHook& onProgress) {
         report.line = line;
         return report;
     }
+    // Checked at every save: the file's permissions may have changed since it was loaded.
+    if (Status writable = checkReplaceable(document.fileName); !writable.ok())
+        return saveFailure(SaveResult::CannotOpen, std::move(writable));
     ReplacementFile out;
     if (Status opened = out.open(document.fileName, umaskedFileMode()); !opened.ok())
         return saveFailure(SaveResult::CannotOpen, std::move(opened));
@@ -199,6 +211,7 @@ SaveReport saveFile(Document& document, const ProgressHook& onProgress) {
 
 std::string loadStatusText(const Document& document, LoadResult result) {
     switch (result) {
+    case LoadResult::Unreadable:
     case LoadResult::ReadError:
     case LoadResult::Failure:
     case LoadResult::NoMemory: return "Error Loading!";

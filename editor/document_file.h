@@ -14,7 +14,8 @@ namespace qv {
 
 enum class LoadResult {
     Loaded,     // the reader reached the end of the input
-    NotOpened,  // the file or pipe could not be opened: the document is empty
+    NotOpened,  // the file does not exist, or the pipe could not be opened: the document is empty
+    Unreadable, // the file exists but cannot be read: the document is empty and NoSave
     ReadError,  // the input reported an error: the records read so far stay
     Failure,    // no record for another reason (delimited format on the pipe)
     NoMemory,   // the pool ran out: the records read so far stay
@@ -30,9 +31,11 @@ struct LoadReport {
 // pipe names get the size of a new document).
 size_t poolSizeForName(const std::string& name);
 
-// Loads the file named by document.fileName into the (empty) document. A file that
-// cannot be opened sets NotFound; one that cannot be written, or whose folder takes no
-// new file (so that no save could replace it), sets ReadOnly and NoSave. A load that
+// Loads the file named by document.fileName into the (empty) document. A file that does
+// not exist sets NotFound; one that exists but cannot be read (no permission, not a
+// regular file) is Unreadable and sets NoSave, so that the empty document can never be
+// saved over it; one that cannot be written, or whose folder takes no new file (so that
+// no save could replace it), sets ReadOnly and NoSave. A load that
 // ends early (ReadError, Failure, NoMemory) keeps the records read so far and sets
 // NoSave, so that the part can never be saved over the whole; Save as under another
 // name stays open to keep what was read. The pipe loader follows the same rule.
@@ -67,7 +70,8 @@ struct SaveReport {
 SaveReport saveFailure(SaveResult result, Status status);
 
 // Writes every line to document.fileName; on success the document's handle is the
-// saved file. Does not touch the Modified flag (the command clears it). onProgress
+// saved file. A file this process may not write (checked at the time of the save, as
+// opening it for writing would judge) is left alone: CannotOpen. Does not touch the Modified flag (the command clears it). onProgress
 // hears the bytes written so far.
 SaveReport saveFile(Document& document, const ProgressHook& onProgress = {});
 

@@ -32,9 +32,16 @@ std::string baseNameOf(const std::string& path) {
 
 }  // namespace
 
-bool canReplaceFile(const std::string& path) {
+Status checkReplaceable(const std::string& path) {
     const std::string target = resolvedTarget(path);
-    return ::access(target.c_str(), W_OK) == 0 && ::access(directoryOf(target).c_str(), W_OK | X_OK) == 0;
+    // Opening for writing without truncating lets the kernel itself judge, with the
+    // rights this process really has (a superuser's included); nothing is written.
+    const UniqueFd probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!probe && errno != ENOENT) return Status::fromErrno("cannot write " + target);
+    const std::string directory = directoryOf(target);
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Status::fromErrno("cannot create a file in " + directory);
+    return Status::success();
 }
 
 mode_t umaskedFileMode() {

@@ -44,9 +44,11 @@ private:
     gid_t group_ = 0;
 };
 
-// True when a save by replacement could succeed for `path` as far as permissions go:
-// the file (a link's target) is writable and its folder takes new files.
-bool canReplaceFile(const std::string& path);
+// Whether a save by replacement may go ahead for `path` as far as permissions go, judged
+// as opening it for writing would be (this process's effective ids and rights): the file
+// (a link's target), when it exists, may be written, and its folder takes new files. A
+// file the user may not write is never replaced, although its folder would allow it.
+Status checkReplaceable(const std::string& path);
 
 // The permission bits a newly created file gets from this process's umask.
 mode_t umaskedFileMode();

@@ -2,6 +2,7 @@
 // round trips over generated files, and saves that fail without touching the original.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -287,17 +288,73 @@ TEST_F(RecordFileTest, FileThatVanishedBeforeTheSaveIsWrittenAgain) {
     EXPECT_EQ(report.result, SaveResult::CannotOpen);
 }
 
-TEST_F(RecordFileTest, UnopenableFilesLoadAsANewDocument) {
+// Only a file that does not exist makes a new document; one that exists but cannot be
+// loaded is an error, and its empty document can never be saved over it.
+TEST_F(RecordFileTest, MissingFileIsNewAndOneThatCannotBeLoadedIsAnError) {
     fs::create_directory(path("a-directory"));
-    for (const char* name : {"missing", "a-directory"}) {
+    struct Case {
+        const char* name;
+        LoadResult result;
+        uint8_t flags;  // NotFound or NoSave
+        const char* status;
+    };
+    const Case cases[] = {
+        {"missing", LoadResult::NotOpened, DocFlags::NotFound, "New (Not Found)"},
+        {"a-directory", LoadResult::Unreadable, DocFlags::NoSave, "Error Loading!"},
+    };
+    for (const Case& c : cases) {
         LoadReport report;
-        auto document = load(name, crLf(), &report);
-        EXPECT_EQ(report.result, LoadResult::NotOpened) << name;
-        EXPECT_TRUE(document->has(DocFlags::NotFound));
+        auto document = load(c.name, crLf(), &report);
+        EXPECT_EQ(report.result, c.result) << c.name;
+        EXPECT_EQ(document->flags & (DocFlags::NotFound | DocFlags::NoSave), c.flags) << c.name;
         EXPECT_FALSE(document->handle.valid());
         EXPECT_EQ(document->lineCount(), 1u);
         EXPECT_EQ(lineByNumber(*document, 1).capacity, 80u);
-        EXPECT_EQ(loadStatusText(*document, report.result), "New (Not Found)");
+        EXPECT_EQ(loadStatusText(*document, report.result), c.status) << c.name;
+    }
+}
+
+TEST_F(RecordFileTest, FileWithoutReadPermissionIsAnErrorAndIsNeverSavedOver) {
+    const std::string file = qvtest::makeUnreadableFile(path("locked"), "secret\r\n");
+    if (file.empty()) GTEST_SKIP() << "this process can read every file (superuser that cannot drop its rights)";
+    LoadReport report;
+    auto document = load("locked", crLf(), &report);
+    EXPECT_EQ(report.result, LoadResult::Unreadable);
+    EXPECT_EQ(report.status.code, EACCES) << report.status.message;
+    EXPECT_FALSE(document->has(DocFlags::NotFound)) << "the file exists";
+    EXPECT_TRUE(document->has(DocFlags::NoSave));
+    EXPECT_EQ(loadStatusText(*document, report.result), "Error Loading!");
+    // Even a save that gets past NoSave (Save as onto the same name) leaves it alone.
+    const SaveReport saved = saveFile(*document);
+    EXPECT_EQ(saved.result, SaveResult::CannotOpen);
+    chmod(file.c_str(), 0600);
+    EXPECT_EQ(qvtest::readFileBytes(file), "secret\r\n");
+}
+
+// A file the user may not write is left alone at save time, although its folder would
+// let the replacement be renamed over it: whether it was so when loaded or became so later.
+TEST_F(RecordFileTest, SaveLeavesAFileTheUserMayNotWriteAlone) {
+    for (const bool afterLoading : {false, true}) {
+        const std::string name = afterLoading ? "later" : "before";
+        const std::string original = "one\r\ntwo\r\n";
+        qvtest::writeFileBytes(path(name), original);
+        std::unique_ptr<Document> document;
+        if (afterLoading) document = load(name, crLf());
+        if (qvtest::makeUnwritableFile(path(name), original).empty())
+            GTEST_SKIP() << "this process can write every file (superuser that cannot drop CAP_DAC_OVERRIDE)";
+        ASSERT_EQ(chmod(path(name).c_str(), 0400), 0);
+        if (!afterLoading) {
+            document = load(name, crLf());
+            EXPECT_TRUE(document->has(DocFlags::ReadOnly)) << name;
+        }
+        ASSERT_TRUE(setLineText(*document, 1, reinterpret_cast<const uint8_t*>("ONE"), 3, GrowMargin::Paste));
+        const SaveReport report = saveFile(*document);
+        EXPECT_EQ(report.result, SaveResult::CannotOpen) << name;
+        EXPECT_EQ(report.status.code, EACCES) << report.status.message;
+        EXPECT_EQ(qvtest::readFileBytes(path(name)), original) << name;
+        struct stat info {};
+        ASSERT_EQ(stat(path(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0400u) << "the file itself is untouched";
     }
 }
 

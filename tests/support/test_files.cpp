@@ -1,6 +1,7 @@
 // Files and descriptors in tests; see test_files.h.
 #include "test_files.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <linux/capability.h>
@@ -36,14 +37,16 @@ std::string readUntilClosed(int fd, int idleMs) {
 
 namespace {
 
-// Permissions do not stop the superuser: give up the right to override them.
-void dropOverrideRight() {
+// Permissions do not stop the superuser: give up the right to override them (and, with
+// `readToo`, the right to read any file).
+void dropOverrideRight(bool readToo = false) {
     if (geteuid() != 0) return;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
     if (syscall(SYS_capget, &header, data) == 0) {
-        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        data[0].permitted &= ~(1u << CAP_DAC_OVERRIDE);
+        const uint32_t dropped = (1u << CAP_DAC_OVERRIDE) | (readToo ? 1u << CAP_DAC_READ_SEARCH : 0u);
+        data[0].effective &= ~dropped;
+        data[0].permitted &= ~dropped;
         syscall(SYS_capset, &header, data);
     }
 }
@@ -55,6 +58,13 @@ std::string makeUnwritableFile(const std::string& path, const std::string& bytes
     chmod(path.c_str(), 0444);
     dropOverrideRight();
     return access(path.c_str(), W_OK) != 0 ? path : std::string();
+}
+
+std::string makeUnreadableFile(const std::string& path, const std::string& bytes) {
+    writeFileBytes(path, bytes);
+    chmod(path.c_str(), 0000);
+    dropOverrideRight(true);
+    return access(path.c_str(), R_OK) != 0 && access(path.c_str(), W_OK) != 0 ? path : std::string();
 }
 
 std::string makeFileInUnwritableDirectory(const std::string& path, const std::string& fileName,

@@ -16,6 +16,11 @@ std::string readUntilClosed(int fd, int idleMs = 5000);
 // that cannot be arranged. Permissions do not stop the superuser, so under it the
 // process first gives up its right to override them (for the rest of its life).
 std::string makeUnwritableFile(const std::string& path, const std::string& bytes);
+// Writes `bytes` to a file this process can neither read nor write (mode 0000), and
+// returns its path; empty when that cannot be arranged. Under the superuser the process
+// first gives up its rights to override permissions and to read any file (for the rest
+// of its life).
+std::string makeUnreadableFile(const std::string& path, const std::string& bytes);
 // Makes the directory `path` (holding `fileName` with `bytes`) refuse new files, and
 // returns the file's path; empty when that cannot be arranged (as above). The caller
 // gives the directory its rights back (chmod 0755) so that it can be removed.
