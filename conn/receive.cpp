@@ -86,8 +86,9 @@ void ReceivingThread::waitAndServe(PipeServer* pipe, std::function<void(const St
 // end of stream at once.
 void ReceivingThread::serve(int fd, Framing framing) {
     MessagePacing pacing;
+    MessageReader reader(fd, framing);
     Message message;
-    while (receiveMessage(fd, framing, message) == ReceiveStatus::Message) {
+    while (reader.receive(message) == ReceiveStatus::Message) {
         handler_(std::move(message));
         message = Message();
         if (framing == Framing::TcpIp && pacing.pauseAfterMessage()) std::this_thread::sleep_for(PACING_PAUSE);

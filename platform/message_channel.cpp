@@ -1,9 +1,11 @@
-// Whole-message sending under a per-connection lock, and message receiving with the
-// framing rules of the named pipe and of TCP/IP.
+// Whole-message sending under a per-connection lock (one gathered write per message),
+// and message receiving through a per-connection buffer with the framing rules of the
+// named pipe and of TCP/IP.
 #include "message_channel.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,13 +17,21 @@ namespace qv {
 
 namespace {
 
-// Waits until `fd` is ready for `events`; used when a descriptor reports EAGAIN.
-bool waitUntilReady(int fd, short events) {
+// Pieces handed to the transport in one write: 64 payload pieces make 256 KiB.
+constexpr int PIECES_PER_WRITE = 65;
+// What one read may take ahead: several small messages, or a 32768-byte payload with
+// its header.
+constexpr size_t RECEIVE_BUFFER = 64 * 1024;
+
+// Waits until `fd` is ready for `events` or the deadline passes; false on error or
+// time-out.
+bool waitUntilReady(int fd, short events, const Deadline& deadline) {
     pollfd watched{fd, events, 0};
     for (;;) {
-        const int ready = poll(&watched, 1, -1);
+        const int ready = poll(&watched, 1, deadline.pollTimeout());
         if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
+        if (ready == 0) return false;
+        if (errno != EINTR) return false;
     }
 }
 
@@ -32,51 +42,43 @@ bool isSocket(int fd) {
 
 WriteFn descriptorWriter(int fd) {
     const bool socket = isSocket(fd);
-    return [fd, socket](const uint8_t* data, size_t size) -> long {
+    return [fd, socket](const iovec* pieces, int count) -> long {
         for (;;) {
-            // MSG_NOSIGNAL: a peer that went away is a failed write, not SIGPIPE.
-            const ssize_t written = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
+            ssize_t written;
+            if (socket) {
+                msghdr gathered{};
+                gathered.msg_iov = const_cast<iovec*>(pieces);
+                gathered.msg_iovlen = size_t(count);
+                // MSG_NOSIGNAL: a peer that went away is a failed write, not SIGPIPE.
+                written = ::sendmsg(fd, &gathered, MSG_NOSIGNAL);
+            } else {
+                written = ::writev(fd, pieces, count);
+            }
             if (written >= 0) return long(written);
             if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(fd, POLLOUT)) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(fd, POLLOUT, Deadline::after(WAIT_FOREVER))) continue;
             return -1;
         }
     };
 }
 
-bool writeAll(const WriteFn& write, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const long written = write(data, size);
-        if (written <= 0) return false;
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
-// Reads exactly `size` bytes in reads of at most MESSAGE_PIECE; false on end or error.
-bool readAll(int fd, uint8_t* into, size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::read(fd, into, std::min(size, MESSAGE_PIECE));
-        if (got > 0) {
-            into += got;
-            size -= size_t(got);
-            continue;
+// Writes all of `pieces` (which it advances over what was written); adds the bytes
+// written to `written`.
+bool writeAllPieces(const WriteFn& write, iovec* pieces, int count, size_t& written) {
+    while (count > 0) {
+        const long taken = write(pieces, count);
+        if (taken <= 0) return false;
+        written += size_t(taken);
+        size_t left = size_t(taken);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
         }
-        if (got == 0) return false;
-        if (errno == EINTR) continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(fd, POLLIN)) continue;
-        return false;
-    }
-    return true;
-}
-
-bool skipBytes(int fd, size_t size) {
-    uint8_t discard[MESSAGE_PIECE];
-    while (size > 0) {
-        const size_t piece = std::min(size, sizeof discard);
-        if (!readAll(fd, discard, piece)) return false;
-        size -= piece;
+        if (count > 0) {
+            pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
     }
     return true;
 }
@@ -93,38 +95,126 @@ MessageSender::Outcome MessageSender::sendTelling(const Message& message) {
     MessageHeader header = message.header;
     const size_t payloadSize = std::min(size_t(header.length), message.payload.size());
     header.length = uint32_t(payloadSize);
-    const HeaderBytes headerBytes = encodeHeader(header);
+    HeaderBytes headerBytes = encodeHeader(header);
+    uint8_t* payload = const_cast<uint8_t*>(message.payload.data());
 
     std::lock_guard guard(lock_);
-    if (!writeAll(write_, headerBytes.data(), headerBytes.size())) return Outcome::HeaderFailed;
-    for (size_t done = 0; done < payloadSize;) {
-        const size_t piece = std::min(payloadSize - done, MESSAGE_PIECE);
-        if (!writeAll(write_, message.payload.data() + done, piece)) return Outcome::PayloadFailed;
-        done += piece;
+    iovec pieces[PIECES_PER_WRITE];
+    pieces[0] = {headerBytes.data(), headerBytes.size()};
+    int count = 1;
+    size_t queued = 0;   // payload bytes placed in pieces so far
+    size_t written = 0;  // bytes on the wire so far, header included
+    for (;;) {
+        for (; count < PIECES_PER_WRITE && queued < payloadSize; ++count) {
+            const size_t piece = std::min(payloadSize - queued, MESSAGE_PIECE);
+            pieces[count] = {payload + queued, piece};
+            queued += piece;
+        }
+        if (!writeAllPieces(write_, pieces, count, written)) {
+            return written < headerBytes.size() ? Outcome::HeaderFailed : Outcome::PayloadFailed;
+        }
+        if (queued == payloadSize) return Outcome::Sent;
+        count = 0;
     }
-    return Outcome::Sent;
 }
 
-ReceiveStatus receiveMessage(int fd, Framing framing, Message& out) {
+MessageReader::MessageReader(int fd, Framing framing) : fd_(fd), framing_(framing), buffer_(RECEIVE_BUFFER) {}
+
+// Refills the buffer, which the caller has emptied, with what the descriptor has (at
+// least one byte).
+bool MessageReader::fill(const Deadline& deadline) {
+    start_ = end_ = 0;
+    for (;;) {
+        // A bounded receive never blocks in read(): it waits for data first.
+        if (deadline.pollTimeout() >= 0 && !waitUntilReady(fd_, POLLIN, deadline)) {
+            timedOut_ = deadline.passed();
+            return false;
+        }
+        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (got > 0) {
+            end_ += size_t(got);
+            return true;
+        }
+        if (got == 0) return false;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        // A non-blocking descriptor or a receive time-out: wait within the deadline.
+        if (!waitUntilReady(fd_, POLLIN, deadline)) {
+            timedOut_ = deadline.passed();
+            return false;
+        }
+    }
+}
+
+// Copies exactly `size` bytes into `into`: first what the buffer holds, then reads. A
+// large remainder is read straight into `into`, as much as each read finds.
+bool MessageReader::take(uint8_t* into, size_t size, const Deadline& deadline) {
+    for (;;) {
+        const size_t ready = std::min(size, end_ - start_);
+        std::memcpy(into, buffer_.data() + start_, ready);
+        start_ += ready;
+        into += ready;
+        size -= ready;
+        if (size == 0) return true;
+        if (size < buffer_.size()) {
+            if (!fill(deadline)) return false;
+            continue;
+        }
+        if (deadline.pollTimeout() >= 0 && !waitUntilReady(fd_, POLLIN, deadline)) {
+            timedOut_ = deadline.passed();
+            return false;
+        }
+        const ssize_t got = ::read(fd_, into, size);
+        if (got > 0) {
+            into += got;
+            size -= size_t(got);
+            if (size == 0) return true;
+            continue;
+        }
+        if (got == 0) return false;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (!waitUntilReady(fd_, POLLIN, deadline)) {
+            timedOut_ = deadline.passed();
+            return false;
+        }
+    }
+}
+
+bool MessageReader::skip(size_t size, const Deadline& deadline) {
+    for (;;) {
+        const size_t ready = std::min(size, end_ - start_);
+        start_ += ready;
+        size -= ready;
+        if (size == 0) return true;
+        if (!fill(deadline)) return false;
+    }
+}
+
+ReceiveStatus MessageReader::receive(Message& out, int timeoutMs) {
+    const Deadline deadline = Deadline::after(timeoutMs);
+    timedOut_ = false;
+    auto failed = [this] { return timedOut_ ? ReceiveStatus::TimedOut : ReceiveStatus::Ended; };
+
     HeaderBytes headerBytes{};
-    if (!readAll(fd, headerBytes.data(), headerBytes.size())) return ReceiveStatus::Ended;
+    if (!take(headerBytes.data(), headerBytes.size(), deadline)) return failed();
     out.header = decodeHeader(headerBytes.data());
     out.payload.clear();
     const uint32_t length = out.header.length;
     if (length == 0) return ReceiveStatus::Message;
 
-    if (framing == Framing::TcpIp && length > MAX_SOCKET_PAYLOAD) {
+    if (framing_ == Framing::TcpIp && length > MAX_SOCKET_PAYLOAD) {
         // Executed as if it had no payload; its bytes must still leave the stream. A
         // stream that breaks while they are skipped ends at the next read.
-        skipBytes(fd, length);
+        if (!skip(length, deadline) && timedOut_) return ReceiveStatus::TimedOut;
         return ReceiveStatus::Message;
     }
-    if (framing == Framing::NamedPipe && length > MAX_PIPE_PAYLOAD) return ReceiveStatus::Ended;
+    if (framing_ == Framing::NamedPipe && length > MAX_PIPE_PAYLOAD) return ReceiveStatus::Ended;
 
     out.payload.assign(size_t(length) + 1, 0);
-    if (!readAll(fd, out.payload.data(), length)) {
+    if (!take(out.payload.data(), length, deadline)) {
         out.payload.clear();
-        return ReceiveStatus::Ended;
+        return timedOut_ ? ReceiveStatus::TimedOut : ReceiveStatus::PayloadCut;
     }
     return ReceiveStatus::Message;
 }

@@ -74,12 +74,24 @@ ClientConnection* findRegisteredConnection(uintptr_t address) { return registry(
 
 void endReceiver(ClientConnection& connection) {
     if (!connection.receiver.joinable()) return;
-    connection.ready.post();
+    connection.letGo.post();
     {
         std::lock_guard hold(connection.stateLock);
         if (connection.transport) ::shutdown(connection.transport.get(), SHUT_RDWR);
     }
     connection.receiver.join();
+}
+
+void forgetSession(ClientConnection& connection) {
+    endReceiver(connection);
+    {
+        std::lock_guard hold(connection.stateLock);
+        putU32Le(connection.block.data() + block_offset::handle, uint32_t(NO_TRANSPORT));
+        connection.sender.reset();
+        connection.transport.reset();
+    }
+    connection.events.clear();
+    connection.reply.clear();
 }
 
 void releaseConnection(ClientConnection* connection) {

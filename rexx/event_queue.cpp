@@ -24,6 +24,11 @@ void EventQueue::markEnded() {
     changed_.notify_all();
 }
 
+bool EventQueue::hasEnded() {
+    std::lock_guard hold(lock_);
+    return producer_ == Producer::Ended;
+}
+
 EventQueue::Taken EventQueue::take(Message& out) {
     std::unique_lock hold(lock_);
     if (entries_.empty() && producer_ == Producer::NotStarted) return Taken::NeverOpened;
@@ -32,6 +37,12 @@ EventQueue::Taken EventQueue::take(Message& out) {
     out = std::move(entries_.front());
     entries_.pop_front();
     return Taken::Entry;
+}
+
+void EventQueue::clear() {
+    std::lock_guard hold(lock_);
+    entries_.clear();
+    producer_ = Producer::NotStarted;
 }
 
 void ReplySlot::clear() {

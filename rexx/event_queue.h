@@ -26,9 +26,13 @@ public:
     void markStarted();
     void append(Message message);
     void markEnded();  // no entry will follow
+    bool hasEnded();   // true once markEnded was called (entries may remain)
 
     // REXX thread side: waits until an entry is queued or the receive thread ended.
     Taken take(Message& out);
+    // REXX thread, before a connection is opened again (no receive thread runs):
+    // forgets what the ended session left.
+    void clear();
 
 private:
     enum class Producer { NotStarted, Running, Ended };

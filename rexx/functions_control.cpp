@@ -29,35 +29,42 @@ ControlAddress controlAddress(const RXSTRING* arguments) {
 
 bool isList(const std::string& type) { return type == "LISTBOX" || type == "MLISTBOX" || type == "COMBOBOX"; }
 
-// Sends the items or lines DATA.1 .. DATA.k; returns k.
-uint16_t sendItems(ClientConnection& connection, const ControlAddress& at, bool editBox) {
+// The MSG_CTL_SET of each item or line DATA.1 .. DATA.k, appended to `messages`; returns k.
+uint16_t itemMessages(const ControlAddress& at, bool editBox, std::vector<Message>& messages) {
     const uint16_t count = resourceNumber(VarFetch(resourceVariable(at.control, "DATA.0")));
     for (unsigned i = 1; i <= count; ++i) {
         std::string item = VarFetch(resourceVariable(at.control, "DATA." + std::to_string(i)));
         if (editBox) item += "\r\n";
-        SendMessage(connection, makeTextMessage(MSG_CTL_SET, item, at.control, at.dialog));
+        messages.push_back(makeTextMessage(MSG_CTL_SET, item, at.control, at.dialog));
     }
     return count;
 }
 
+// Sends all the messages of the control's content, or none of them when one is too long
+// for the transport; the result text.
 std::string sendData(ClientConnection& connection, const ControlAddress& at) {
     const std::string type = upperCase(VarFetch(resourceVariable(at.control, "TYPE")));
     const bool text = type == "FIELD" || type == "BUTTON" || type == "LABEL";
     if (!text && !isList(type) && type != "EDITBOX") return errorText("DATA", TYPE_DOES_NOT_QUALIFY);
 
-    SendMessage(connection, makeEmptyMessage(MSG_CTL_CLEAR, at.control, at.dialog));
+    std::vector<Message> messages{makeEmptyMessage(MSG_CTL_CLEAR, at.control, at.dialog)};
+    std::string outcome;
     if (text) {
         const std::string data = VarFetch(resourceVariable(at.control, "DATA"));
-        SendMessage(connection, makeTextMessage(MSG_CTL_SET, data, at.control, at.dialog));
-        return std::to_string(data.size());
+        messages.push_back(makeTextMessage(MSG_CTL_SET, data, at.control, at.dialog));
+        outcome = std::to_string(data.size());
+    } else {
+        const uint16_t count = itemMessages(at, type == "EDITBOX", messages);
+        if (isList(type)) {
+            // qvconn reports selections only from lists whose second item the client inserted.
+            if (count == 1) messages.push_back(makeTextMessage(MSG_CTL_SET, "", at.control, at.dialog));
+            messages.push_back(makeTextMessage(MSG_CTL_SELECT, VarFetch(resourceVariable(at.control, "DATA")), at.control, at.dialog));
+        }
+        outcome = std::to_string(count);
     }
-    const uint16_t count = sendItems(connection, at, type == "EDITBOX");
-    if (isList(type)) {
-        // qvconn reports selections only from lists whose second item the client inserted.
-        if (count == 1) SendMessage(connection, makeTextMessage(MSG_CTL_SET, "", at.control, at.dialog));
-        SendMessage(connection, makeTextMessage(MSG_CTL_SELECT, VarFetch(resourceVariable(at.control, "DATA")), at.control, at.dialog));
-    }
-    return std::to_string(count);
+    if (std::string refused = tooLongError(connection, messages); !refused.empty()) return refused;
+    for (const Message& message : messages) SendMessage(connection, message);
+    return outcome;
 }
 
 // WinEnab and WinDisa: `word` is "ENABLE" or "DISABLE", `area` the error area.

@@ -26,6 +26,10 @@ QV_REXX_FUNCTION(RexxWinEdit) {
     if (connection == nullptr) return CALL_DONE;
     EditRequest request{argumentText(argv, 1), argc == 3 && upperCase(argumentText(argv, 2)) == "NOSAVE"};
     const Message message = makeBareTextMessage(request.browse ? MSG_BROWSE_REQUEST : MSG_EDIT_REQUEST, request.name);
+    if (std::string refused = tooLongError(*connection, {message}); !refused.empty()) {
+        setResult(result, refused);
+        return CALL_DONE;
+    }
     connection->reply.clear();
     // Recorded before sending: the echo may come back at once.
     expectEditEcho(*connection, std::move(request));

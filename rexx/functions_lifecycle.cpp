@@ -26,14 +26,6 @@ constexpr int DIALOG_NOT_CLOSED = 1003;
 constexpr int DIALOG_BAD_ACTION = 1004;
 constexpr int DIALOG_CANNOT_SEND = 1005;
 
-const char* areaOf(uint16_t kind) {
-    switch (kind) {
-    case KIND_NPIPE: return "NPIPES";
-    case KIND_TCPIP: return "TCPIP";
-    default: return "APPC";
-    }
-}
-
 bool transportWasOpened(const ClientConnection& connection) {
     std::lock_guard hold(connection.stateLock);
     return bool(connection.transport);
@@ -42,23 +34,28 @@ bool transportWasOpened(const ClientConnection& connection) {
 // Opens the transport and sends MSG_OPEN; the result text ("0" or an error).
 std::string openConnection(ClientConnection& connection, const Message& open) {
     const uint16_t kind = connectionKind(connection);
-    // A connection is opened once; a second WinOpen would start a second session.
-    if (transportWasOpened(connection)) return errorText(areaOf(kind), kind == KIND_NPIPE ? EISCONN : SETUP_FAILED);
-    // A receive thread left from a failed set-up has ended; take it back before the next.
-    if (connection.receiver.joinable()) connection.receiver.join();
+    if (!fitsTransport(connection, open)) return errorText(transportArea(kind), MESSAGE_TOO_LONG);
 
     if (kind == KIND_NPIPE) {
+        // A connection program's pipe serves one session; a second would find it busy.
+        if (transportWasOpened(connection)) return errorText("NPIPES", EISCONN);
         const Status opened = openPipeTransport(connection);
         if (!opened.ok()) return errorText("NPIPES", opened.code);
         SendMessage(connection, open);
         return "0";
     }
     if (kind == KIND_TCPIP) {
+        // An open session is not started twice; one that WinClose ended, that broke or
+        // that never came about is taken back, and the agent is asked for a new one.
+        if (transportHandle(connection) != NO_TRANSPORT && !connection.closeSent) return errorText("TCPIP", SETUP_FAILED);
+        forgetSession(connection);
+        connection.closeSent = false;
         if (!openTcpTransport(connection)) return errorText("TCPIP", SETUP_FAILED);
         switch (deliverMessage(connection, open)) {
         case Delivery::Written: return "0";
         case Delivery::PayloadFailed: return errorText("TCPIP", TITLE_NOT_SENT);
         case Delivery::NoTransport:
+        case Delivery::TooLong:
         case Delivery::HeaderFailed: break;
         }
         return errorText("TCPIP", OPEN_NOT_SENT);
@@ -70,6 +67,7 @@ std::string openConnection(ClientConnection& connection, const Message& open) {
 std::string openDialog(ClientConnection& connection, uint16_t n) {
     const std::optional<std::vector<Message>> items = dialogDefinition(n);
     if (!items) return errorText("DIALOG", DIALOG_CANNOT_SEND);
+    if (std::string refused = tooLongError(connection, *items); !refused.empty()) return refused;
     SendMessage(connection, makeEmptyMessage(MSG_DLG_BEGIN));
     SendDialogDefinition(connection, *items);
     const uint16_t owner = resourceNumber(VarFetch(resourceVariable(n, "OWNER")));
@@ -102,15 +100,16 @@ QV_REXX_FUNCTION(RexxWinClose) {
     if (connection == nullptr) return CALL_DONE;
     const uint16_t kind = connectionKind(*connection);
     if (transportHandle(*connection) == NO_TRANSPORT) {
-        setResult(result, errorText(areaOf(kind), kind == KIND_NPIPE ? PIPE_ALREADY_CLOSED : ALREADY_CLOSED));
+        setResult(result, errorText(transportArea(kind), kind == KIND_NPIPE ? PIPE_ALREADY_CLOSED : ALREADY_CLOSED));
         return CALL_DONE;
     }
     SendMessage(*connection, makeEmptyMessage(MSG_CLOSE));
+    connection->closeSent = true;
     if (kind == KIND_NPIPE) {
         closePipeTransport(*connection);
     } else {
         // The TCP/IP receive thread ends once qvconn's own MSG_CLOSE has arrived.
-        connection->ready.post();
+        closeTcpTransport(*connection);
     }
     setResult(result, handleText(*connection));
     return CALL_DONE;
@@ -157,8 +156,10 @@ QV_REXX_FUNCTION(RexxWinDialog) {
         setResult(result, openDialog(*connection, n));
     } else if (action == "ADD" || action == "DROP") {
         const uint32_t code = action == "ADD" ? MSG_MENU_ADD : MSG_MENU_DROP;
-        SendMessage(*connection, makeTextMessage(code, VarFetch(resourceVariable(n, "MENUNAME")), n));
-        setResult(result, action == "ADD" ? "ADDED" : "DROPPED");
+        const Message entry = makeTextMessage(code, VarFetch(resourceVariable(n, "MENUNAME")), n);
+        std::string refused = tooLongError(*connection, {entry});
+        if (refused.empty()) SendMessage(*connection, entry);
+        setResult(result, refused.empty() ? (action == "ADD" ? "ADDED" : "DROPPED") : refused);
     } else {
         setResult(result, errorText("DIALOG", DIALOG_BAD_ACTION));
     }

@@ -2,17 +2,23 @@
 // see transport.h.
 #include "rexx/transport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
+#include "platform/deadline.h"
 #include "platform/message_channel.h"
 #include "platform/named_pipe.h"
+#include "rexx/call_result.h"
 #include "rexx/client_files.h"
 #include "rexx/text.h"
 #include "shared/byte_order.h"
@@ -23,13 +29,6 @@ namespace {
 
 constexpr int TCP_RECEIVE_BUFFER = 16384;
 constexpr int TCP_SEND_BUFFER = 8192;
-
-void setReceiveTimeout(int fd, int milliseconds) {
-    timeval limit{};
-    limit.tv_sec = milliseconds / 1000;
-    limit.tv_usec = (milliseconds % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-}
 
 void setIntOption(int fd, int option, int value) { setsockopt(fd, SOL_SOCKET, option, &value, sizeof value); }
 
@@ -59,13 +58,17 @@ void connectionLost(ClientConnection& connection, int fd) {
     connection.events.append(makeEmptyMessage(MSG_LOST));
 }
 
-// Reads and routes messages until the transport ends or qvconn sends MSG_CLOSE.
-// Returns true when it ended with MSG_CLOSE.
-bool receiveUntilClosed(ClientConnection& connection, int fd, Framing framing) {
+// Reads and routes messages until the transport ends or qvconn sends MSG_CLOSE. A
+// payload cut off by the end of the stream turns its message into MSG_CLOSE. Returns
+// true when it ended with MSG_CLOSE.
+bool receiveUntilClosed(ClientConnection& connection, MessageReader& reader) {
     for (;;) {
         Message message;
-        if (receiveMessage(fd, framing, message) == ReceiveStatus::Ended) {
-            connectionLost(connection, fd);
+        const ReceiveStatus status = reader.receive(message);
+        if (status == ReceiveStatus::PayloadCut) {
+            message.header.code = MSG_CLOSE;
+        } else if (status != ReceiveStatus::Message) {
+            connectionLost(connection, reader.fd());
             return false;
         }
         const bool closing = message.header.code == MSG_CLOSE;
@@ -77,45 +80,71 @@ bool receiveUntilClosed(ClientConnection& connection, int fd, Framing framing) {
 }
 
 void pipeReceiver(ClientConnection* connection, int fd) {
-    receiveUntilClosed(*connection, fd, Framing::NamedPipe);
+    MessageReader reader(fd, Framing::NamedPipe);
+    receiveUntilClosed(*connection, reader);
     receiverEnded(*connection);
 }
 
-// Connects to the agent's TCP/IP listener and takes its hand-off. Returns the socket
-// of an open connection, or an invalid descriptor when the set-up failed.
-UniqueFd connectTcp(ClientConnection& connection) {
+// Connects `fd` to `agent`, waiting no longer than `deadline`.
+bool connectWithin(int fd, const sockaddr_in& agent, const Deadline& deadline) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) != 0) {
+        if (errno != EINPROGRESS) return false;
+        pollfd watched{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = poll(&watched, 1, deadline.pollTimeout());
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) errno = ETIMEDOUT;
+        if (ready <= 0) return false;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return false;
+        if (error != 0) {
+            errno = error;
+            return false;
+        }
+    }
+    return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+// Connects to the agent's TCP/IP listener and takes its hand-off, both within the
+// hand-off limit. Returns the socket of an open connection, with `reader` holding what
+// qvconn sent right behind the hand-off, or an invalid descriptor when the set-up failed.
+UniqueFd connectTcp(ClientConnection& connection, std::optional<MessageReader>& reader) {
+    const Deadline deadline = Deadline::after(handOffWaitMs());
     sockaddr_in agent{};
     agent.sin_family = AF_INET;
     {
         std::lock_guard hold(connection.stateLock);
-        agent.sin_addr.s_addr = htonl(getU32Be(connection.block.data() + block_offset::address));
-        agent.sin_port = htons(getU16Be(connection.block.data() + block_offset::sessionCounter));
+        agent.sin_addr.s_addr = htonl(connection.tcpAddress);
+        agent.sin_port = htons(connection.tcpPort);
     }
     UniqueFd socketFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socketFd) {
         std::fprintf(stderr, "SOCKET(): %s\n", std::strerror(errno));
         return {};
     }
-    if (::connect(socketFd.get(), reinterpret_cast<const sockaddr*>(&agent), sizeof agent) != 0) {
+    if (!connectWithin(socketFd.get(), agent, deadline)) {
         std::fprintf(stderr, "CONNECT(): %s\n", std::strerror(errno));
         return {};
     }
     setIntOption(socketFd.get(), SO_RCVBUF, TCP_RECEIVE_BUFFER);
     setIntOption(socketFd.get(), SO_SNDBUF, TCP_SEND_BUFFER);
-    setReceiveTimeout(socketFd.get(), HANDOFF_WAIT_MS);
+    reader.emplace(socketFd.get(), Framing::TcpIp);
     Message reply;
-    if (receiveMessage(socketFd.get(), Framing::TcpIp, reply) == ReceiveStatus::Ended) return {};
+    if (reader->receive(reply, deadline.pollTimeout()) != ReceiveStatus::Message) return {};
     if (!isReadyReply(reply, HANDOFF_TCPIP_READY, KIND_TCPIP)) return {};
-    // An idle connection must never time out.
-    setReceiveTimeout(socketFd.get(), 0);
     adoptBlock(connection, reply);
     return socketFd;
 }
 
 void tcpReceiver(ClientConnection* connection) {
-    UniqueFd socketFd = connectTcp(*connection);
+    std::optional<MessageReader> reader;
+    UniqueFd socketFd = connectTcp(*connection, reader);
     if (!socketFd) {
-        connection->ready.post();
+        connection->setUp.post();
         return;
     }
     const int fd = socketFd.get();
@@ -127,29 +156,55 @@ void tcpReceiver(ClientConnection* connection) {
     }
     connection->events.markStarted();
     connection->reply.markStarted();
-    connection->ready.post();
+    connection->setUp.post();
 
-    const bool closedByPeer = receiveUntilClosed(*connection, fd, Framing::TcpIp);
+    const bool closedByPeer = receiveUntilClosed(*connection, *reader);
     receiverEnded(*connection);
     if (!closedByPeer) return;
     // qvconn closed the connection: stay until WinClose (or WinTerm) lets go.
-    connection->ready.wait(WAIT_FOREVER);
-    connection->ready.reset();
+    connection->letGo.wait(WAIT_FOREVER);
     ::shutdown(fd, SHUT_RDWR);
     setTransportHandle(*connection, NO_TRANSPORT);
 }
 
 }  // namespace
 
+int handOffWaitMs() {
+    const char* text = std::getenv(HANDOFF_WAIT_VARIABLE);
+    if (text == nullptr) return HANDOFF_WAIT_MS;
+    const long value = decimalValue(text);
+    return value > 0 && value <= HANDOFF_WAIT_MS ? int(value) : HANDOFF_WAIT_MS;
+}
+
+const char* transportArea(uint16_t kind) {
+    switch (kind) {
+    case KIND_NPIPE: return "NPIPES";
+    case KIND_TCPIP: return "TCPIP";
+    default: return "APPC";
+    }
+}
+
+bool fitsTransport(const ClientConnection& connection, const Message& message) {
+    if (connectionKind(connection) == KIND_NPIPE) return true;
+    return std::min(size_t(message.header.length), message.payload.size()) <= MAX_SOCKET_PAYLOAD;
+}
+
+std::string tooLongError(const ClientConnection& connection, const std::vector<Message>& messages) {
+    for (const Message& message : messages) {
+        if (!fitsTransport(connection, message)) return errorText(transportArea(connectionKind(connection)), MESSAGE_TOO_LONG);
+    }
+    return {};
+}
+
 PipeHandOffResult requestPipeConnection(ClientConnection& connection) {
     PipeHandOffResult result;
+    const Deadline deadline = Deadline::after(handOffWaitMs());
     UniqueFd agent = openPipe(AGENT_PIPE_NAME, &result.open);
     if (!agent) return result;
-    setReceiveTimeout(agent.get(), HANDOFF_WAIT_MS);
     MessageSender request(agent.get());
     if (!request.send(makeEmptyMessage(HANDOFF_PIPE_REQUEST))) return result;
     Message reply;
-    if (receiveMessage(agent.get(), Framing::NamedPipe, reply) == ReceiveStatus::Ended) return result;
+    if (MessageReader(agent.get(), Framing::NamedPipe).receive(reply, deadline.pollTimeout()) != ReceiveStatus::Message) return result;
     // Any answer but READY is a refusal; a READY whose block is not a named-pipe block
     // leaves the client without a block, as a failed read does.
     if (reply.header.code != HANDOFF_PIPE_READY) {
@@ -185,6 +240,8 @@ TcpTargetOutcome prepareTcpTarget(ClientConnection& connection, const std::strin
     putU32Be(connection.block.data() + block_offset::address, ntohl(address));
     putU32Le(connection.block.data() + block_offset::sessionCounter, 0);
     putU16Be(connection.block.data() + block_offset::sessionCounter, port);
+    connection.tcpAddress = ntohl(address);
+    connection.tcpPort = port;
     return TcpTargetOutcome::Ready;
 }
 
@@ -206,14 +263,21 @@ Status openPipeTransport(ClientConnection& connection) {
 }
 
 bool openTcpTransport(ClientConnection& connection) {
-    connection.ready.reset();
+    connection.setUp.reset();
+    connection.letGo.reset();
     connection.receiver = std::thread(tcpReceiver, &connection);
-    connection.ready.wait(WAIT_FOREVER);
-    connection.ready.reset();
+    // The thread's set-up ends within the hand-off limit, and it always posts.
+    connection.setUp.wait(WAIT_FOREVER);
     return transportHandle(connection) != NO_TRANSPORT;
 }
 
+void closeTcpTransport(ClientConnection& connection) {
+    connection.letGo.post();
+    if (connection.events.hasEnded() && connection.receiver.joinable()) connection.receiver.join();
+}
+
 Delivery deliverMessage(ClientConnection& connection, const Message& message) {
+    if (!fitsTransport(connection, message)) return Delivery::TooLong;
     MessageSender* sender = nullptr;
     {
         std::lock_guard hold(connection.stateLock);
@@ -231,7 +295,8 @@ Delivery deliverMessage(ClientConnection& connection, const Message& message) {
 }
 
 int SendMessage(ClientConnection& connection, const Message& message) {
-    return deliverMessage(connection, message) == Delivery::NoTransport ? 1 : 0;
+    const Delivery delivery = deliverMessage(connection, message);
+    return delivery == Delivery::NoTransport || delivery == Delivery::TooLong ? 1 : 0;
 }
 
 void DispatchMessage(ClientConnection& connection, Message message) {

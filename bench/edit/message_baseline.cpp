@@ -53,7 +53,8 @@ std::vector<uint8_t> bytesOf(const std::string& record) { return {record.begin()
 // Receives until a message with code `last`, counting; on `last` calls onLast.
 void receiveUntil(int fd, uint32_t last, BaselineRun& run, const std::function<void()>& onLast) {
     Message message;
-    while (receiveMessage(fd, Framing::NamedPipe, message) == ReceiveStatus::Message) {
+    MessageReader reader(fd, Framing::NamedPipe);
+    while (reader.receive(message) == ReceiveStatus::Message) {
         ++run.messages;
         if (message.header.code == last) {
             run.ok = true;
@@ -104,7 +105,7 @@ BaselineRun saveBaseline(const std::string& path) {
                        [&](const std::string& record) { return sender.send(saveDataMessage(format, COOKIE, bytesOf(record))); });
     sent = sent && sender.send(saveBoundaryMessage(MSG_SAVE_END, COOKIE));
     Message answered;
-    const bool answeredOk = sent && receiveMessage(pair.sending.get(), Framing::NamedPipe, answered) == ReceiveStatus::Message &&
+    const bool answeredOk = sent && MessageReader(pair.sending.get(), Framing::NamedPipe).receive(answered) == ReceiveStatus::Message &&
                             answered.header.code == MSG_SAVE_OK;
     if (!answeredOk) ::shutdown(pair.sending.get(), SHUT_RDWR);
     receiver.join();

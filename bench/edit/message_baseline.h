@@ -1,5 +1,5 @@
 // The baseline of the editing benchmark: the messages of one editing transfer pushed
-// through the message layer alone (one MessageSender, receiveMessage on another thread,
+// through the message layer alone (one MessageSender, a MessageReader on another thread,
 // over a Unix socket pair), with the records read from the file as the client reads them.
 #pragma once
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Messages per second through the message layer (MessageSender + receiveMessage) over a
+// Messages per second through the message layer (MessageSender + MessageReader) over a
 // Unix socket pair and over loopback TCP, without payload and with 4 KiB payloads.
 // Two baselines in the same run move the same bytes with plain write() and read():
 //   plain        one write of header and payload, reads until all bytes are back;
@@ -65,11 +65,12 @@ void layer(benchmark::State& state) {
     Connection c = openFor(state);
     if (!c.writer) return;
     qv::MessageSender sender(c.writer.get());
+    qv::MessageReader reader(c.reader.get(), c.framing);
     const qv::Message out = qv::makeBytesMessage(qv::MSG_EDIT_DATA, std::vector<uint8_t>(payload, 'x'));
     qv::Message in;
     for (auto _ : state) {
         sender.send(out);
-        if (qv::receiveMessage(c.reader.get(), c.framing, in) != qv::ReceiveStatus::Message) {
+        if (reader.receive(in) != qv::ReceiveStatus::Message) {
             state.SkipWithError("receive ended");
             return;
         }

@@ -39,10 +39,10 @@ Outcome runScenario(const Scenario& scenario) {
     std::ofstream(rulesPath) << scenario.peerRules;
 
     qvtest::ChildProcess peer;
-    if (!peer.start({qvtest::binDir() + "/qvrexx_scripted_peer", "--transport", scenario.transport, "--script", rulesPath, "--record",
-                     recordPath, "--ready", readyPath, "--handoff", scenario.handoff})) {
-        return outcome;
-    }
+    std::vector<std::string> peerCommand{qvtest::binDir() + "/qvrexx_scripted_peer", "--transport", scenario.transport, "--script",
+                                         rulesPath, "--record", recordPath, "--ready", readyPath, "--handoff", scenario.handoff};
+    if (!scenario.peerPort.empty()) peerCommand.insert(peerCommand.end(), {"--port", scenario.peerPort});
+    if (!peer.start(peerCommand)) return outcome;
     if (!qvtest::eventually([&] { return std::filesystem::exists(readyPath); }, READY_WAIT_MS)) {
         outcome.errors = "the peer did not get ready: " + peer.errors();
         return outcome;
@@ -53,7 +53,9 @@ Outcome runScenario(const Scenario& scenario) {
     if (scenario.transport == "tcp") command.push_back(qvtest::readFileBytes(readyPath));
     command.insert(command.end(), scenario.arguments.begin(), scenario.arguments.end());
     qvtest::ChildProcess regina;
-    if (!regina.start(command, qvtest::reginaEnvironment(), dir)) return outcome;
+    std::map<std::string, std::string> environment = qvtest::reginaEnvironment();
+    environment.insert(scenario.environment.begin(), scenario.environment.end());
+    if (!regina.start(command, environment, dir)) return outcome;
     outcome.exitStatus = regina.wait(SCRIPT_WAIT_MS);
     outcome.finished = outcome.exitStatus != -1;
     if (!outcome.finished) regina.stop(SIGKILL);

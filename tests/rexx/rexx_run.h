@@ -2,6 +2,7 @@
 // both saw: the script's output lines and the messages the peer received, as hex.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct Scenario {
     std::string handoff = "ready";  // the agent's answer: "ready", "fail" or "hangup"
     std::string peerRules;          // the peer's script (see scripted_peer.cpp)
     std::vector<std::string> arguments;  // after the TCP/IP port, when there is one
+    std::string peerPort;                // the peer's TCP/IP port; empty: a free one
+    std::map<std::string, std::string> environment;  // added to regina's
 };
 
 Scenario makeScenario(std::string script, std::string transport = "pipe", std::string handoff = "ready");

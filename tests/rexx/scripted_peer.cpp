@@ -4,12 +4,17 @@
 // MSG_CLOSE, a hang-up, or the editing messages that qvconn sends.
 //
 //   scripted_peer --transport pipe|tcp --script FILE --record FILE --ready FILE
-//                 [--handoff ready|fail|hangup|badblock|pieces]
+//                 [--handoff ready|fail|hangup|badblock|pieces|silent|closeafter|samepipe]
+//                 [--port N]
 //
 // badblock answers READY with a block whose signature is damaged; pieces sends the
-// ready header and block in four writes with pauses, so the client must assemble them.
+// ready header and block in four writes with pauses, so the client must assemble them;
+// silent takes the request (or the TCP/IP connection) and never answers; closeafter
+// sends MSG_CLOSE in the same write as the ready answer; samepipe hands every named-pipe
+// request the pipe of the first connection, which serves its one client only.
 //
-// The ready file appears once the peer listens; for TCP/IP it holds the port.
+// The ready file appears once the peer listens; for TCP/IP it holds the port (--port
+// chooses it; 0, the default, takes a free one).
 // Script: "on <MESSAGE NAME> [<connection>]" starts a rule; the indented lines below
 // it are its actions, done the first time a message of that name arrives (on that
 // connection only, when one is named; a second rule for the same name serves the next
@@ -19,6 +24,7 @@
 //   msgbox <word>       MSG_MSGBOX_RESULT
 //   close               MSG_CLOSE
 //   hangup              end the connection at once
+//   cut <id> <text>     MSG_EVENT announcing 100 bytes more than <text>, then hang up
 // Editing (sessions are numbered from 1 per connection in the order of their
 // MSG_EDIT_START or MSG_BROWSE_START; each keeps its cookie and record length):
 //   echo                       send the received edit or browse request back as qvconn does
@@ -95,6 +101,7 @@ struct Options {
     std::string record;
     std::string ready;
     std::string handoff = "ready";
+    uint16_t port = 0;
 };
 
 std::mutex rulesLock;
@@ -212,10 +219,11 @@ Session sessionAt(const std::vector<Session>& sessions, const std::string& numbe
 void serveConnection(UniqueFd connection, Framing framing, int number) {
     const std::string tag = "c" + std::to_string(number) + " ";
     MessageSender sender(connection.get());
+    MessageReader reader(connection.get(), framing);
     std::vector<Session> sessions;
     for (;;) {
         Message message;
-        if (receiveMessage(connection.get(), framing, message) == ReceiveStatus::Ended) break;
+        if (reader.receive(message) != ReceiveStatus::Message) break;
         record(tag + hexOf(message));
         const uint32_t code = message.header.code;
         if (code == MSG_EDIT_START || code == MSG_BROWSE_START) {
@@ -232,6 +240,15 @@ void serveConnection(UniqueFd connection, Framing framing, int number) {
             } else if (action.verb == "close") {
                 sender.send(makeEmptyMessage(MSG_CLOSE));
             } else if (action.verb == "hangup") {
+                hangup = true;
+            } else if (action.verb == "cut") {
+                const Message event = makeTextMessage(MSG_EVENT, action.text, uint16_t(std::stoul(action.argument)));
+                MessageHeader header = event.header;
+                header.length += 100;
+                const HeaderBytes bytes = encodeHeader(header);
+                std::string wire(bytes.begin(), bytes.end());
+                wire.append(event.payload.begin(), event.payload.end());
+                if (::write(connection.get(), wire.data(), wire.size()) < 0) std::perror("peer: cut");
                 hangup = true;
             } else if (action.verb == "echo") {
                 const uint32_t start = code == MSG_BROWSE_REQUEST ? MSG_BROWSE_START : MSG_EDIT_START;
@@ -273,6 +290,16 @@ BlockBytes readyBlock(uint16_t kind, int32_t handle, const std::string& name) {
 void sendReady(int fd, uint32_t code, BlockBytes block, const std::string& mode) {
     if (mode == "badblock") block[0] = 'X';
     const Message ready = makeBytesMessage(code, std::vector<uint8_t>(block.begin(), block.end()));
+    if (mode == "closeafter") {
+        // One write: qvconn's MSG_CLOSE reaches the client together with the hand-off.
+        const HeaderBytes readyHeader = encodeHeader(ready.header);
+        const HeaderBytes closeHeader = encodeHeader(makeEmptyMessage(MSG_CLOSE).header);
+        std::string wire(readyHeader.begin(), readyHeader.end());
+        wire.append(block.begin(), block.end());
+        wire.append(closeHeader.begin(), closeHeader.end());
+        if (::write(fd, wire.data(), wire.size()) < 0) std::perror("peer: closeafter");
+        return;
+    }
     if (mode != "pieces") {
         MessageSender(fd).send(ready);
         return;
@@ -294,26 +321,35 @@ int runPipeAgent(const Options& options) {
     }
     writeReadyFile(options.ready, "pipe");
     int served = 0;
+    std::vector<UniqueFd> unanswered;  // silent: requests taken and never answered
     for (;;) {
         UniqueFd client = agent.waitForClient();
         if (!client) return 1;
+        MessageReader requests(client.get(), Framing::NamedPipe);
         Message request;
-        while (receiveMessage(client.get(), Framing::NamedPipe, request) == ReceiveStatus::Message) {
+        while (requests.receive(request) == ReceiveStatus::Message) {
             if (request.header.code != HANDOFF_PIPE_REQUEST) break;
             if (options.handoff == "hangup") break;
+            if (options.handoff == "silent") {
+                unanswered.push_back(std::move(client));
+                break;
+            }
             MessageSender answer(client.get());
             if (options.handoff == "fail") {
                 answer.send(makeEmptyMessage(HANDOFF_PIPE_FAILED));
                 continue;
             }
             char name[32];
-            std::snprintf(name, sizeof name, "\\PIPE\\QUORVANE\\P%07d", ++served);
-            auto server = std::make_shared<PipeServer>();
-            if (!server->create(name).ok()) return 1;
-            std::thread([server, number = served] {
-                UniqueFd connection = server->waitForClient();
-                if (connection) serveConnection(std::move(connection), Framing::NamedPipe, number);
-            }).detach();
+            const bool again = options.handoff == "samepipe" && served > 0;
+            std::snprintf(name, sizeof name, "\\PIPE\\QUORVANE\\P%07d", again ? 1 : ++served);
+            if (!again) {
+                auto server = std::make_shared<PipeServer>();
+                if (!server->create(name).ok()) return 1;
+                std::thread([server, number = served] {
+                    UniqueFd connection = server->waitForClient();
+                    if (connection) serveConnection(std::move(connection), Framing::NamedPipe, number);
+                }).detach();
+            }
             sendReady(client.get(), HANDOFF_PIPE_READY, readyBlock(KIND_NPIPE, 0, name), options.handoff);
         }
     }
@@ -324,17 +360,25 @@ int runTcpAgent(const Options& options) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(options.port);
     socklen_t length = sizeof address;
+    const int reuse = 1;
+    if (listening) ::setsockopt(listening.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (!listening || ::bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listening.get(), 5) != 0 || ::getsockname(listening.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         std::perror("peer: listen");
         return 1;
     }
     writeReadyFile(options.ready, std::to_string(ntohs(address.sin_port)));
+    std::vector<UniqueFd> unanswered;  // silent: connections accepted and never answered
     for (int served = 1;; ++served) {
         UniqueFd client(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!client) return 1;
         if (options.handoff == "hangup") continue;
+        if (options.handoff == "silent") {
+            unanswered.push_back(std::move(client));
+            continue;
+        }
         MessageSender answer(client.get());
         if (options.handoff == "fail") {
             answer.send(makeEmptyMessage(HANDOFF_TCPIP_FAILED));
@@ -358,6 +402,7 @@ int main(int argc, char** argv) {
         else if (key == "--record") options.record = value;
         else if (key == "--ready") options.ready = value;
         else if (key == "--handoff") options.handoff = value;
+        else if (key == "--port") options.port = uint16_t(std::stoul(value));
     }
     if (options.record.empty() || options.ready.empty() || !loadScript(options.script)) {
         std::fprintf(stderr, "peer: bad arguments or script\n");

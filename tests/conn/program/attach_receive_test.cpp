@@ -96,7 +96,7 @@ TEST(ReceivingThread, TcpIpDeliversInOrderSendsOnTheSameSocketAndEndsWhenTheClie
 
     sink.send(qv::makeTextMessage(qv::MSG_EVENT, "DIALOGOPENING", 1001));
     qv::Message answer;
-    ASSERT_EQ(qv::receiveMessage(client.get(), qv::Framing::TcpIp, answer), qv::ReceiveStatus::Message);
+    ASSERT_EQ(qv::MessageReader(client.get(), qv::Framing::TcpIp).receive(answer, 5000), qv::ReceiveStatus::Message);
     EXPECT_EQ(answer.text(), "DIALOGOPENING");
 
     client.reset();

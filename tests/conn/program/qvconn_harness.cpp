@@ -89,9 +89,7 @@ int QvconnProcess::wait(int timeoutMs) {
 bool ClientEnd::send(const qv::Message& message) { return qv::MessageSender(fd_.get()).send(message); }
 
 bool ClientEnd::receive(qv::Message& message, int timeoutMs) {
-    pollfd watched{fd_.get(), POLLIN, 0};
-    if (poll(&watched, 1, timeoutMs) <= 0) return false;
-    return qv::receiveMessage(fd_.get(), framing_, message) == qv::ReceiveStatus::Message;
+    return reader_.receive(message, timeoutMs) == qv::ReceiveStatus::Message;
 }
 
 bool ClientEnd::receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int timeoutMs) {

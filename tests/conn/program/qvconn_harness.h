@@ -70,7 +70,7 @@ private:
 // The client's end of a connection: sends whole messages and receives with a bound.
 class ClientEnd {
 public:
-    ClientEnd(qv::UniqueFd fd, qv::Framing framing) : fd_(std::move(fd)), framing_(framing) {}
+    ClientEnd(qv::UniqueFd fd, qv::Framing framing) : fd_(std::move(fd)), reader_(fd_.get(), framing) {}
 
     bool send(const qv::Message& message);
     // The next message within `timeoutMs`; false on time-out or when the connection ended.
@@ -82,7 +82,7 @@ public:
 
 private:
     qv::UniqueFd fd_;
-    qv::Framing framing_;
+    qv::MessageReader reader_;
 };
 
 // The messages of a small dialog: MSG_DLG_BEGIN, the dialog item and one push button,
