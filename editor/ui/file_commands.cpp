@@ -50,10 +50,20 @@ void FileCommands::information() {
     window_->activateWindow();
 }
 
-void FileCommands::offerSave(const QString& title) {
-    if (!document().has(DocFlags::Modified) || document().has(DocFlags::NoSave)) return;
+bool FileCommands::canKeepChanges() {
+    const Document& doc = document();
+    return doc.has(DocFlags::Modified) && !(doc.has(DocFlags::NoSave) && doc.has(DocFlags::NoSaveAs));
+}
+
+bool FileCommands::saveOrSaveAs(bool checkFixedAbsolute) {
+    return document().has(DocFlags::NoSave) ? saveAs() : save(checkFixedAbsolute);
+}
+
+bool FileCommands::offerSave(const QString& title) {
+    if (!canKeepChanges()) return true;
     warn();
-    if (askYesNo(window_, QStringLiteral("Save Changes First?"), title)) save();
+    if (!askYesNo(window_, QStringLiteral("Save Changes First?"), title)) return true;
+    return saveOrSaveAs(true);
 }
 
 void FileCommands::replaceDocument(std::unique_ptr<Document> candidate) {
@@ -67,7 +77,7 @@ void FileCommands::newFile() {
         refuse();
         return;
     }
-    offerSave(QStringLiteral("New File..."));
+    if (!offerSave(QStringLiteral("New File..."))) return;
     auto candidate = std::make_unique<Document>(POOL_SIZE_NEW);
     candidate->fileName = takeUntitledName();
     RecordFormat format = candidate->format;
@@ -88,7 +98,7 @@ void FileCommands::openFile() {
         refuse();
         return;
     }
-    offerSave(QStringLiteral("Open File..."));
+    if (!offerSave(QStringLiteral("Open File..."))) return;
     const QString path = chooseFile_(window_, QStringLiteral("Open"), QString::fromStdString(document().fileName), false);
     if (path.isEmpty()) return;
     const std::string name = path.toStdString();
@@ -154,22 +164,24 @@ bool FileCommands::save(bool checkFixedAbsolute) {
     return saved;
 }
 
-void FileCommands::saveAs() {
+bool FileCommands::saveAs() {
     if (document().has(DocFlags::NoSaveAs)) {
         refuse();
-        return;
+        return false;
     }
-    if (!session_.ready()) return;
+    if (!session_.ready()) return false;
     const QString path =
         chooseFile_(window_, QStringLiteral("Save as"), QString::fromStdString(document().fileName), true);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     document().handle.reset();
     document().fileName = path.toStdString();
     RecordFormat format = document().format;
     if (editRecordFormat(window_, document().fileName, format)) document().format = format;
-    if (runSaveWindow(session_, window_)) document().flags &= uint8_t(~DocFlags::Modified);
+    const bool saved = runSaveWindow(session_, window_);
+    if (saved) document().flags &= uint8_t(~DocFlags::Modified);
     window_->activateWindow();
     onDocumentChanged_();
+    return saved;
 }
 
 bool FileCommands::saveAndExit() {
@@ -182,11 +194,12 @@ bool FileCommands::saveAndExit() {
 }
 
 bool FileCommands::confirmExit() {
-    if (!session_.ready() || !document().has(DocFlags::Modified) || document().has(DocFlags::NoSave)) return true;
+    if (!session_.ready() || !canKeepChanges()) return true;
     warn();
     if (!askYesNo(window_, QStringLiteral("File has changed! Save changes?"), QStringLiteral("Exiting..."))) return true;
-    // A save that failed keeps the window open, so the changes are not lost unasked.
-    return save(false);
+    // A save that failed or was cancelled keeps the window open, so the changes are not
+    // lost unasked.
+    return saveOrSaveAs(false);
 }
 
 }  // namespace qv

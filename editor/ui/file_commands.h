@@ -34,7 +34,8 @@ public:
     void importFile(bool replace);
     // Save (F2); true when the document was saved.
     bool save(bool checkFixedAbsolute = true);
-    void saveAs();
+    // Save as: true when the document was saved under the chosen name.
+    bool saveAs();
     // Save & Exit (F3): true when the program may end.
     bool saveAndExit();
     // Exit (F4) and closing the window: true when the program may end.
@@ -42,8 +43,14 @@ public:
 
 private:
     Document& document() { return *session_.document; }
-    // Offers to save a modified document before it is replaced.
-    void offerSave(const QString& title);
+    // True when the document holds changes that Save or Save as could keep.
+    bool canKeepChanges();
+    // Yes to a question about changes: Save, or Save as when Save is refused (a
+    // read-only file, or a load that ended early). True when the document was saved.
+    bool saveOrSaveAs(bool checkFixedAbsolute);
+    // Offers to save a modified document before it is replaced; false when the user
+    // wanted it saved and the save failed or was cancelled: the document stays.
+    bool offerSave(const QString& title);
     void replaceDocument(std::unique_ptr<Document> candidate);
 
     EditorSession& session_;

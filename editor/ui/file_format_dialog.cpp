@@ -147,14 +147,12 @@ void FileFormatDialog::accept() {
         chosen.recordLength = *length;
     } else {
         chosen.fixed = false;
-        if (header_->isChecked()) {
-            chosen.delimiter = Delimiter::Header;
-            chosen.recordLength = headerSize_->value();
-        } else {
-            // CR with or without LF is CR-LF: CR alone is not a format.
-            chosen.delimiter = carriageReturn_->isChecked() ? Delimiter::CrLf : Delimiter::Lf;
-            chosen.recordLength = 0;
-        }
+        // CR with or without LF is CR-LF: CR alone is not a format. With no box checked
+        // (a fixed document turned variable) the document's own delimiter stays.
+        if (header_->isChecked()) chosen.delimiter = Delimiter::Header;
+        else if (carriageReturn_->isChecked()) chosen.delimiter = Delimiter::CrLf;
+        else if (lineFeed_->isChecked()) chosen.delimiter = Delimiter::Lf;
+        chosen.recordLength = chosen.delimiter == Delimiter::Header ? headerSize_->value() : 0;
     }
     format_ = chosen;
     QDialog::accept();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <sys/stat.h>
 
 #include "editor/document_file.h"
 #include "editor/ui/editor_view.h"
@@ -140,8 +141,18 @@ const FileCase FILE_CASES[] = {
     {.name = "NewWithNoThenFormatCancelled", .command = C::New, .answers = {A::No, A::Cancel},
      .asked = {NEW_Q, FORMAT}, .refused = true},
     {.name = "NewRefusedUnderNoNew", .command = C::New, .flags = DocFlags::NoNew, .refused = true},
-    {.name = "NewUnderReadOnlyDoesNotAsk", .command = C::New, .flags = READ_ONLY, .answers = {A::Ok},
-     .asked = {FORMAT}, .lines = {""}, .nameAfter = "Untitled"},
+    {.name = "NewUnderReadOnlyAsksAndNoDiscards", .command = C::New, .flags = READ_ONLY, .answers = {A::No, A::Ok},
+     .asked = {NEW_Q, FORMAT}, .lines = {""}, .nameAfter = "Untitled"},
+    {.name = "NewUnderReadOnlyYesSavesAs", .command = C::New, .flags = READ_ONLY, .chosen = "new.txt",
+     .answers = {A::Yes, A::Ok, A::Ok}, .asked = {NEW_Q, FORMAT, FORMAT}, .statuses = {"Saved!"}, .lines = {""},
+     .nameAfter = "Untitled", .chosenAfter = SAVED},
+    {.name = "NewStaysWhenSaveAsIsCancelled", .command = C::New, .flags = DocFlags::NoSave, .answers = {A::Yes},
+     .asked = {NEW_Q}},
+    {.name = "NewStaysWhenTheSaveIsRefused", .command = C::New, .fixedAbsolute = true, .answers = {A::Yes, A::No},
+     .asked = {NEW_Q, FIXED_Q}},
+    {.name = "NewUnderNoSaveAndNoSaveAsDoesNotAsk", .command = C::New,
+     .flags = DocFlags::NoSave | DocFlags::NoSaveAs, .answers = {A::Ok}, .asked = {FORMAT}, .lines = {""},
+     .nameAfter = "Untitled"},
     {.name = "OpenLoadsTheChosenFile", .command = C::Open, .modified = false, .chosen = "other.txt",
      .answers = {A::Ok}, .asked = {FORMAT}, .statuses = {"Loaded"}, .lines = {"alpha", "beta"},
      .nameAfter = "other.txt", .chosenAfter = OTHER},
@@ -151,6 +162,13 @@ const FileCase FILE_CASES[] = {
     {.name = "OpenWithNoThenFormatCancelled", .command = C::Open, .chosen = "other.txt",
      .answers = {A::No, A::Cancel}, .asked = {OPEN_Q, FORMAT}, .refused = true},
     {.name = "OpenCancelledInTheFileDialog", .command = C::Open, .modified = false},
+    {.name = "OpenUnderReadOnlyAsksAndNoDiscards", .command = C::Open, .flags = READ_ONLY, .chosen = "other.txt",
+     .answers = {A::No, A::Ok}, .asked = {OPEN_Q, FORMAT}, .statuses = {"Loaded"}, .lines = {"alpha", "beta"},
+     .nameAfter = "other.txt"},
+    {.name = "OpenStaysWhenTheSaveIsRefused", .command = C::Open, .fixedAbsolute = true, .chosen = "other.txt",
+     .answers = {A::Yes, A::No}, .asked = {OPEN_Q, FIXED_Q}},
+    {.name = "OpenStaysWhenSaveAsFails", .command = C::Open, .flags = DocFlags::NoSave, .chosen = "no-dir/x.txt",
+     .answers = {A::Yes, A::Ok}, .asked = {OPEN_Q, FORMAT}, .statuses = {"Error Saving!"}, .nameAfter = "no-dir/x.txt"},
     {.name = "OpenOfAMissingFileIsNewNotFound", .command = C::Open, .modified = false, .chosen = "missing.txt",
      .answers = {A::Ok}, .asked = {FORMAT}, .statuses = {"New (Not Found)"}, .lines = {""},
      .nameAfter = "missing.txt"},
@@ -188,7 +206,15 @@ const FileCase FILE_CASES[] = {
      .originalAfter = SAVED, .closed = true},
     {.name = "ExitWithoutSavingOnNo", .command = C::Exit, .answers = {A::No}, .asked = {EXIT_Q}, .closed = true},
     {.name = "ExitUnmodifiedAsksNothing", .command = C::Exit, .modified = false, .closed = true},
-    {.name = "ExitUnderReadOnlyAsksNothing", .command = C::Exit, .flags = READ_ONLY, .closed = true},
+    {.name = "ExitUnderReadOnlyNoDiscards", .command = C::Exit, .flags = READ_ONLY, .answers = {A::No},
+     .asked = {EXIT_Q}, .closed = true},
+    {.name = "ExitUnderReadOnlyYesSavesAs", .command = C::Exit, .flags = READ_ONLY, .chosen = "new.txt",
+     .answers = {A::Yes, A::Ok}, .asked = {EXIT_Q, FORMAT}, .statuses = {"Saved!"}, .nameAfter = "new.txt",
+     .chosenAfter = SAVED, .closed = true},
+    {.name = "ExitStaysWhenSaveAsIsCancelled", .command = C::Exit, .flags = DocFlags::NoSave, .answers = {A::Yes},
+     .asked = {EXIT_Q}},
+    {.name = "ExitUnderNoSaveAndNoSaveAsAsksNothing", .command = C::Exit,
+     .flags = DocFlags::NoSave | DocFlags::NoSaveAs, .closed = true},
 };
 
 // A window on "orig.txt" loaded from the scratch folder, with its first line edited.
@@ -269,6 +295,74 @@ TEST_P(FileCommandTable, CommandAsksRefusesLoadsAndSaves) {
 
 INSTANTIATE_TEST_SUITE_P(FileMenu, FileCommandTable, testing::ValuesIn(FILE_CASES),
                          [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// Files this user may not write are never saved over, whatever the folder allows: one
+// that became read-only after loading (Save), one of mode 0400 and one of mode 0000
+// (Save as onto them). "Error Saving!" is shown and the changes stay unsaved.
+TEST_F(FileCommandsTest, SaveOverAFileTheUserMayNotWriteIsErrorSaving) {
+    struct Case {
+        const char* name;
+        Command command;
+        mode_t mode;
+        const char* target;  // "orig.txt" itself, or "other.txt" chosen for Save as
+    };
+    const Case cases[] = {
+        {"ReadOnlyAfterLoading", Command::Save, 0400, "orig.txt"},
+        {"SaveAsOntoA0400File", Command::SaveAs, 0400, "other.txt"},
+        {"SaveAsOntoA0000File", Command::SaveAs, 0000, "other.txt"},
+    };
+    for (const Case& c : cases) {
+        const std::string target = path(c.target);
+        const std::string original = qvtest::readFileBytes(target);
+        const std::string made = c.mode == 0000 ? qvtest::makeUnreadableFile(target, original)
+                                                : qvtest::makeUnwritableFile(target, original);
+        if (made.empty()) GTEST_SKIP() << "this process can write every file (superuser that cannot drop its rights)";
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        chosen = c.target;
+        clearToneLog();
+        ModalAnswerer answerer({Answer::Ok});
+        run(c.command);
+        EXPECT_EQ(answerer.statuses, std::vector<std::string>{"Error Saving!"}) << c.name;
+        EXPECT_TRUE(session.document->has(DocFlags::Modified)) << c.name;
+        EXPECT_TRUE(window->isVisible());
+        chmod(target.c_str(), 0600);
+        EXPECT_EQ(qvtest::readFileBytes(target), original) << c.name;
+        const std::vector<Tone> tones = toneLog();
+        EXPECT_EQ(std::count(tones.begin(), tones.end(), Tone{600, 50}), 1) << c.name;
+    }
+}
+
+// Opening a file that exists but cannot be read is an error, not a new file: its empty
+// document cannot be saved over it, and changes typed into it are still asked about.
+TEST_F(FileCommandsTest, OpenOfAnUnreadableFileIsErrorLoadingAndNeverSavedOver) {
+    if (qvtest::makeUnreadableFile(path("locked.txt"), "secret\r\n").empty())
+        GTEST_SKIP() << "this process can read every file (superuser that cannot drop its rights)";
+    session.document->flags &= uint8_t(~DocFlags::Modified);
+    chosen = "locked.txt";
+    {
+        ModalAnswerer answerer({Answer::Ok});
+        run(Command::Open);
+        EXPECT_EQ(answerer.statuses, std::vector<std::string>{"Error Loading!"});
+    }
+    EXPECT_TRUE(session.document->has(DocFlags::NoSave));
+    EXPECT_FALSE(session.document->has(DocFlags::NotFound));
+    const PixelRect& text = window->view()->gridLayout().text;
+    QTest::mouseClick(window->view(), Qt::LeftButton, {}, QPoint(text.x + 2, text.y + 2));
+    QTest::keyClicks(window->view(), "typed");
+    ASSERT_TRUE(session.document->has(DocFlags::Modified));
+    clearToneLog();
+    run(Command::Save);
+    EXPECT_EQ(toneLog(), (std::vector<Tone>{{60, 100}})) << "Save is refused";
+    {
+        chosen = "";
+        ModalAnswerer answerer({Answer::Yes});
+        run(Command::Exit);
+        EXPECT_EQ(answerer.asked, std::vector<std::string>{EXIT_Q});
+    }
+    EXPECT_TRUE(window->isVisible()) << "Save as was cancelled: the changes stay";
+    chmod(path("locked.txt").c_str(), 0600);
+    EXPECT_EQ(qvtest::readFileBytes(path("locked.txt")), "secret\r\n");
+}
 
 TEST_F(FileCommandsTest, OpenLeavesNoInputAreaUntilAClickIntoTheText) {
     chosen = "other.txt";

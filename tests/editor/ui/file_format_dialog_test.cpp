@@ -106,6 +106,34 @@ TEST(FileFormatDialog, OkWithVariableLengthPicksTheDelimiter) {
     }
 }
 
+// "Variable Length" chosen for a fixed document, whose delimiter boxes start unchecked:
+// OK without checking one keeps the document's own delimiter, never a silent LF.
+TEST(FileFormatDialog, VariableLengthWithNoBoxCheckedKeepsTheDocumentsDelimiter) {
+    struct Case {
+        const char* name;
+        RecordFormat format;
+        Delimiter delimiter;
+        int recordLength;
+    };
+    const Case cases[] = {
+        {"FixedDocument", RecordFormat{100, true, Delimiter::CrLf, true}, Delimiter::CrLf, 0},
+        {"FixedFromLfLines", RecordFormat{80, true, Delimiter::Lf, false}, Delimiter::Lf, 0},
+        {"FixedFromHeaders", RecordFormat{80, true, Delimiter::Header, false}, Delimiter::Header, 4},
+    };
+    for (const Case& c : cases) {
+        FileFormatDialog dialog("a.dat", c.format);
+        dialog.show();
+        click(dialog.variableButton());
+        ASSERT_FALSE(dialog.crBox()->isChecked() || dialog.lfBox()->isChecked() || dialog.headerBox()->isChecked())
+            << c.name;
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
+        EXPECT_FALSE(dialog.format().fixed) << c.name;
+        EXPECT_EQ(dialog.format().delimiter, c.delimiter) << c.name;
+        EXPECT_EQ(dialog.format().recordLength, c.recordLength) << c.name;
+    }
+}
+
 TEST(FileFormatDialog, FixedLengthOutsideTheLimitsShowsBadLengthAndStays) {
     struct Case {
         const char* entry;
