@@ -189,6 +189,9 @@ void EditorView::typeCharacter(char32_t character) {
     }
     markModified(document());
     view.cursorColumn = column + 1;
+    // After the line's last byte the cursor stands past the end, as Right puts it there,
+    // so that the next byte is appended.
+    cursor.pastEnd = view.cursorColumn > long(session_.buffer.length);
     cursor.preferredColumn = view.cursorColumn;
     if (cursor.insertMode) markForRepaint(REPAINT_TEXT);
     else markCellForRepaint(view.cursorLine, column);
@@ -205,14 +208,18 @@ void EditorView::typeHexDigit(char32_t character) {
     case HexTyping::Refused:
     case HexTyping::NoMemory: refuse(); return;
     case HexTyping::FirstDigit:
-        // The cursor stays on the byte with its first digit pending.
+        // The cursor stays on the byte with its first digit pending (in overtype past the
+        // end that byte has just been appended: the cursor now stands on it).
         if (cursor.insertMode) return;
+        cursor.pastEnd = column > long(session_.buffer.length);
         markCellForRepaint(view.cursorLine, column);
+        updateCursorMark();
         emit stateChanged();
         return;
     case HexTyping::SecondDigit: break;
     }
     view.cursorColumn = column + 1;
+    cursor.pastEnd = view.cursorColumn > long(session_.buffer.length);
     cursor.preferredColumn = view.cursorColumn;
     if (cursor.insertMode) markForRepaint(REPAINT_TEXT);
     else markCellForRepaint(view.cursorLine, column);
