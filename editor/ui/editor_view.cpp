@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qv {
@@ -64,19 +65,8 @@ EditorView::EditorView(EditorSession& session, QWidget* parent)
     verticalBar_->setFocusPolicy(Qt::NoFocus);
     horizontalBar_->setFocusPolicy(Qt::NoFocus);
     cursorMark_->hide();
-    connect(verticalBar_, &QScrollBar::actionTriggered, this, [this] {
-        if (!session_.ready()) return;
-        const long top = std::max(verticalBar_->sliderPosition(), 1);
-        scrollTop(document(), top - long(document().topLine), uint32_t(pageOf(session_.display)));
-        markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
-        updateCursorMark();
-    });
-    connect(horizontalBar_, &QScrollBar::actionTriggered, this, [this] {
-        if (!session_.ready()) return;
-        session_.view.leftColumn = std::max(horizontalBar_->sliderPosition(), 1);
-        markForRepaint(REPAINT_TEXT | REPAINT_RULER);
-        updateCursorMark();
-    });
+    connect(verticalBar_, &QScrollBar::actionTriggered, this, &EditorView::verticalBarAction);
+    connect(horizontalBar_, &QScrollBar::actionTriggered, this, &EditorView::horizontalBarAction);
     relayout();
 }
 
@@ -118,7 +108,6 @@ void EditorView::relayout() {
     verticalBar_->setGeometry(areaOf(layout_.verticalBar));
     horizontalBar_->setGeometry(areaOf(layout_.horizontalBar));
     setFixedSize(sizeHint());
-    syncScrollBars();
     emit layoutChanged();
 }
 
@@ -135,25 +124,26 @@ void EditorView::markForRepaint(uint8_t flags) {
         if (flags & REPAINT_COMMAND_LINE) area |= areaOf(layout_.commandLine);
     }
     repaintLog_.push_back(RepaintRequest{flags, area});
-    if (flags & (REPAINT_TEXT | REPAINT_LINE_NUMBERS | REPAINT_RULER)) syncScrollBars();
     if (!area.isEmpty()) update(area);
 }
 
-void EditorView::syncScrollBars() {
+namespace {
+
+void setBar(QScrollBar* bar, const BarRange& range) {
+    const auto toInt = [](long value) { return int(std::clamp<long>(value, 0, INT_MAX)); };
+    const QSignalBlocker block(bar);
+    bar->setRange(toInt(range.minimum), toInt(range.maximum));
+    bar->setPageStep(toInt(range.pageStep));
+    bar->setValue(toInt(range.value));
+}
+
+}  // namespace
+
+void EditorView::syncScrollBars(bool vertical, bool horizontal) {
     if (!session_.ready()) return;
     const Document& doc = *session_.document;
-    const int page = pageOf(session_.display);
-    const int lines = int(std::min<uint32_t>(doc.lineCount(), INT_MAX));
-    const QSignalBlocker blockVertical(verticalBar_);
-    verticalBar_->setRange(1, std::max(lines - page + 1, 1));
-    verticalBar_->setPageStep(page);
-    verticalBar_->setValue(int(doc.topLine));
-    const int columns = session_.display.columns;
-    const int longest = int(std::min<uint32_t>(doc.longestLength, INT_MAX));
-    const QSignalBlocker blockHorizontal(horizontalBar_);
-    horizontalBar_->setRange(1, std::max(longest - columns + 1, 1));
-    horizontalBar_->setPageStep(columns);
-    horizontalBar_->setValue(int(session_.view.leftColumn));
+    if (vertical) setBar(verticalBar_, verticalBarRange(doc, pageOf(session_.display)));
+    if (horizontal) setBar(horizontalBar_, horizontalBarRange(doc, session_.view, session_.display.columns));
 }
 
 void EditorView::showNewDocument(FocusArea focus) {
@@ -271,6 +261,8 @@ void EditorView::updateCursorMark() {
     if (cursorMark_->geometry() != cell) cursorMark_->setGeometry(cell);
     cursorMark_->show();
 }
+
+void EditorView::removeCursorMark() { cursorMark_->hide(); }
 
 // The text cursor's cell (a bar in insert mode, past the end or on an empty line);
 // empty when it lies outside the page.

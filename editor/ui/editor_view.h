@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/line_edit.h"
+#include "editor/scrolling.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/grid_layout.h"
 
@@ -57,6 +58,14 @@ public:
     void placePrefixCursor();
     // The command-line cursor: moves the text's offset to keep it inside the row.
     void placeCommandCursor();
+    // Page Up/Down, F7/F8 (commands 501/502, with Shift 507/508): scroll up or down by the
+    // scroll amount; with `extend` the selection end follows the cursor, without it the
+    // selection is cleared. With the prefix area focused its line moves instead.
+    void scrollVertically(bool down, bool extend);
+    // F10/F11 (commands 503/504): scroll left or right; the selection is cleared.
+    void scrollHorizontally(bool right);
+    // The scroll amount of line-command mode, shown in the indicator field.
+    void setScrollAmount(ScrollAmount amount);
 
     const GridLayout& gridLayout() const { return layout_; }
     QSize sizeHint() const override;
@@ -91,8 +100,17 @@ private:
     QRect prefixCellArea() const;
     QRect commandCellArea() const;
     long commandTextCells() const;
-    void syncScrollBars();
+    // Ranges and positions of the scroll bars, set after a paint that drew the areas
+    // they follow.
+    void syncScrollBars(bool vertical, bool horizontal);
+    ScrollFrame scrollFrame() const;
+    // Steps of the scroll bars (QAbstractSlider::SliderAction); the cursor is removed
+    // until it is placed again.
+    void verticalBarAction(int action);
+    void horizontalBarAction(int action);
     void updateCursorMark();
+    // Hides the cursor of the focus area until it is placed again.
+    void removeCursorMark();
 
     void paintText(QPainter& painter, const QRect& dirty);
     void paintTextLine(QPainter& painter, int row, long lineNumber);
@@ -114,6 +132,8 @@ private:
     bool moveEnd();
     bool pageUp();
     bool pageDown();
+    // Page Up/Down, F7, F8, F10 and F11 in every input area; false for other keys.
+    bool scrollKey(QKeyEvent* event);
     void returnToPreferredColumn();
     // Passes the key's printable characters to `type` one by one; keys with Ctrl, Alt or
     // Meta go on to the window instead.

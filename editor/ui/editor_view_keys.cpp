@@ -1,10 +1,14 @@
-// The editor's keyboard: keys of the text area, the prefix area and the command line.
+// The editor's keyboard: keys of the text area, the prefix area and the command line;
+// and the scrolling that keys and the scroll bars do.
 #include "editor/ui/editor_view.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 #include "editor/code_page.h"
 #include "editor/ui/pc_glyphs.h"
@@ -31,6 +35,7 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
         escapeKey();
         return;
     }
+    if (scrollKey(event)) return;
     if (session_.focus == FocusArea::Prefix) {
         prefixKey(event);
         return;
@@ -47,8 +52,6 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: moveCursor(shift, &EditorView::moveDown); return;
     case Qt::Key_Home: moveCursor(shift, &EditorView::moveHome); return;
     case Qt::Key_End: moveCursor(shift, &EditorView::moveEnd); return;
-    case Qt::Key_PageUp: moveCursor(shift, &EditorView::pageUp); return;
-    case Qt::Key_PageDown: moveCursor(shift, &EditorView::pageDown); return;
     case Qt::Key_Tab: tabKey(true); return;
     case Qt::Key_Backtab: tabKey(false); return;
     case Qt::Key_Return:
@@ -139,30 +142,21 @@ bool EditorView::moveEnd() {
     return true;
 }
 
-// Page Down and Page Up by a page: the top line and the cursor move together.
+// Page Down and Page Up of the text cursor by the scroll amount.
 bool EditorView::pageDown() {
-    Document& doc = document();
-    ViewState& view = session_.view;
-    const long page = pageOf(session_.display);
-    const long lines = long(doc.lineCount());
-    const long top = long(doc.topLine);
-    if (top + page > lines && view.cursorLine >= lines) return false;
-    if (top + page <= lines) scrollTop(doc, page, uint32_t(page));
-    view.cursorLine = std::min(view.cursorLine + page, lines);
-    returnToPreferredColumn();
+    CursorModes& cursor = session_.cursor;
+    if (scrollTextDown(document(), session_.view, scrollFrame(), cursor.preferredColumn, cursor.pastEnd) ==
+        Scrolled::Refused)
+        return false;
     markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
     return true;
 }
 
 bool EditorView::pageUp() {
-    Document& doc = document();
-    ViewState& view = session_.view;
-    const long page = pageOf(session_.display);
-    const long top = long(doc.topLine);
-    if (top == 1 && view.cursorLine == 1) return false;
-    scrollTop(doc, std::max(top - page, 1L) - top, uint32_t(page));
-    view.cursorLine = std::max(view.cursorLine - page, 1L);
-    returnToPreferredColumn();
+    CursorModes& cursor = session_.cursor;
+    if (scrollTextUp(document(), session_.view, scrollFrame(), cursor.preferredColumn, cursor.pastEnd) ==
+        Scrolled::Refused)
+        return false;
     markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
     return true;
 }
@@ -231,7 +225,6 @@ void EditorView::markCellForRepaint(long line, long column) {
     const QRect cell = cellArea(line, column);
     pendingRepaint_ |= REPAINT_TEXT;
     repaintLog_.push_back(RepaintRequest{REPAINT_TEXT, cell});
-    syncScrollBars();
     update(cell);
 }
 
@@ -295,6 +288,102 @@ void EditorView::showCurrentData() {
                                            session_.view.cursorLine, session_.view.cursorColumn,
                                            long(session_.document->topLine), session_.view.leftColumn);
     showMessageBox(text, QStringLiteral("CurrData:"), MB_OK | MB_MOVEABLE, this);
+}
+
+// ---- Scrolling ----
+
+namespace {
+
+// The step a scroll-bar action asks for; none for an action that moves nothing.
+std::optional<BarStep> barStepOf(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return BarStep::LineBack;
+    case QAbstractSlider::SliderSingleStepAdd: return BarStep::LineForward;
+    case QAbstractSlider::SliderPageStepSub: return BarStep::PageBack;
+    case QAbstractSlider::SliderPageStepAdd: return BarStep::PageForward;
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+    case QAbstractSlider::SliderMove: return BarStep::Position;
+    default: return std::nullopt;
+    }
+}
+
+int barPosition(long value) { return int(std::clamp<long>(value, 0, INT_MAX)); }
+
+}  // namespace
+
+ScrollFrame EditorView::scrollFrame() const {
+    const DisplaySettings& display = session_.display;
+    return ScrollFrame{pageOf(display), display.columns, keyboardScrollAmount(display.mode, display.scrollAmount),
+                       session_.cursor.insertMode};
+}
+
+bool EditorView::scrollKey(QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_F7: scrollVertically(false, shift); return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_F8: scrollVertically(true, shift); return true;
+    case Qt::Key_F10:
+    case Qt::Key_F11:
+        if (!shift) scrollHorizontally(event->key() == Qt::Key_F11);  // Shift+F10 and Shift+F11 do nothing
+        return true;
+    default: return false;
+    }
+}
+
+void EditorView::scrollVertically(bool down, bool extend) {
+    if (!session_.ready()) return;
+    if (session_.focus == FocusArea::Prefix) {
+        const ScrollFrame frame = scrollFrame();
+        const Scrolled result = down ? scrollPrefixDown(document(), session_.prefix, session_.lineCommands, frame)
+                                     : scrollPrefixUp(document(), session_.prefix, session_.lineCommands, frame);
+        if (result == Scrolled::Refused) refuse();
+        else markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
+        placePrefixCursor();
+        return;
+    }
+    moveCursor(extend, down ? &EditorView::pageDown : &EditorView::pageUp);
+    if (session_.focus != FocusArea::Text) placeFocusCursor();
+}
+
+void EditorView::scrollHorizontally(bool right) {
+    if (!session_.ready()) return;
+    dropSelection();
+    if (right) scrollTextRight(document(), session_.view, scrollFrame(), session_.cursor.pastEnd);
+    else scrollTextLeft(session_.view, scrollFrame(), session_.cursor.pastEnd);
+    markForRepaint(REPAINT_TEXT | REPAINT_RULER);
+    placeFocusCursor();
+}
+
+void EditorView::setScrollAmount(ScrollAmount amount) {
+    session_.display.scrollAmount = amount;
+    if (session_.display.mode == WindowMode::LineCommand) markForRepaint(REPAINT_COMMAND_LINE);
+}
+
+void EditorView::verticalBarAction(int action) {
+    const std::optional<BarStep> step = barStepOf(action);
+    if (!session_.ready() || !step) return;
+    removeCursorMark();
+    const Scrolled result =
+        stepVerticalBar(document(), pageOf(session_.display), *step, verticalBar_->sliderPosition());
+    if (result == Scrolled::Refused) refuse();
+    if (result == Scrolled::Moved) markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
+    // The bar shows where the step put the top line, not where it would have gone itself.
+    verticalBar_->setSliderPosition(barPosition(long(document().topLine)));
+}
+
+void EditorView::horizontalBarAction(int action) {
+    const std::optional<BarStep> step = barStepOf(action);
+    if (!session_.ready() || !step) return;
+    removeCursorMark();
+    const Scrolled result = stepHorizontalBar(document(), session_.view, session_.display.columns, *step,
+                                              horizontalBar_->sliderPosition());
+    if (result == Scrolled::Refused) refuse();
+    if (result == Scrolled::Moved) markForRepaint(REPAINT_TEXT | REPAINT_RULER);
+    horizontalBar_->setSliderPosition(barPosition(session_.view.leftColumn));
 }
 
 // ---- Esc, the prefix area and the command line ----

@@ -38,11 +38,17 @@ void EditorView::paintEvent(QPaintEvent* event) {
     for (const PixelRect& area : {layout_.text, layout_.lineNumbers, layout_.ruler, layout_.commandLine})
         gaps -= areaOf(area);
     for (const QRect& gap : gaps) painter.fillRect(gap, Qt::white);
-    if (session_.display.lineNumbers && dirty.intersects(areaOf(layout_.lineNumbers))) paintLineNumbers(painter);
-    if (session_.display.columnsRuler && dirty.intersects(areaOf(layout_.ruler))) paintRuler(painter);
-    if (dirty.intersects(areaOf(layout_.text))) paintText(painter, dirty);
+    const bool numbers = session_.display.lineNumbers && dirty.intersects(areaOf(layout_.lineNumbers));
+    const bool ruler = session_.display.columnsRuler && dirty.intersects(areaOf(layout_.ruler));
+    const bool text = dirty.intersects(areaOf(layout_.text));
+    if (numbers) paintLineNumbers(painter);
+    if (ruler) paintRuler(painter);
+    if (text) paintText(painter, dirty);
     if (showsCommandLine(session_.display) && dirty.intersects(areaOf(layout_.commandLine))) paintCommandLine(painter);
     pendingRepaint_ = 0;
+    // The scroll bars show what was drawn: lines after the text or the line numbers,
+    // columns after the text or the ruler.
+    syncScrollBars(text || numbers, text || ruler);
 }
 
 void EditorView::drawRun(QPainter& painter, int x, int y, const QString& text, bool inverted) {

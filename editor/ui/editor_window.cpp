@@ -142,6 +142,15 @@ void EditorWindow::runCommand(int id) {
     switch (id) {
     case CMD_LINE_COMMAND_MODE: toggleMode(WindowMode::LineCommand); return;
     case CMD_INSERT_INDICATOR_MODE: toggleMode(WindowMode::InsertIndicator); return;
+    case CMD_SCROLL_UP:
+    case CMD_SCROLL_DOWN:
+    case CMD_SCROLL_UP_SELECTING:
+    case CMD_SCROLL_DOWN_SELECTING:
+        view_->scrollVertically(id == CMD_SCROLL_DOWN || id == CMD_SCROLL_DOWN_SELECTING,
+                                id == CMD_SCROLL_UP_SELECTING || id == CMD_SCROLL_DOWN_SELECTING);
+        return;
+    case CMD_SCROLL_LEFT:
+    case CMD_SCROLL_RIGHT: view_->scrollHorizontally(id == CMD_SCROLL_RIGHT); return;
     default: return;
     }
 }

@@ -21,6 +21,14 @@ class EditorView;
 // Ids of the window's commands that no menu item carries.
 inline constexpr int CMD_LINE_COMMAND_MODE = 136;
 inline constexpr int CMD_INSERT_INDICATOR_MODE = 137;
+// Ids of the scrolling accelerators: F7/F8 up and down, F10/F11 left and right,
+// Shift+F7/Shift+F8 up and down extending the selection.
+inline constexpr int CMD_SCROLL_UP = 501;
+inline constexpr int CMD_SCROLL_DOWN = 502;
+inline constexpr int CMD_SCROLL_LEFT = 503;
+inline constexpr int CMD_SCROLL_RIGHT = 504;
+inline constexpr int CMD_SCROLL_UP_SELECTING = 507;
+inline constexpr int CMD_SCROLL_DOWN_SELECTING = 508;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -36,7 +44,8 @@ public:
     QAction* textViewAction() const { return textView_; }
     QAction* hexViewAction() const { return hexView_; }
     // Runs a command by its id: 136 and 137 switch line-command mode and insert-indicator
-    // mode on, or back to plain mode when that mode is already on. Other ids do nothing.
+    // mode on, or back to plain mode when that mode is already on; 501 to 504, 507 and
+    // 508 scroll. Other ids do nothing.
     void runCommand(int id);
 
 protected:

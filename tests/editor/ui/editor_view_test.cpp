@@ -219,7 +219,7 @@ TEST(EditorView, PageDownKeepsTheScrollBarsInStep) {
     QScrollBar* vertical = bars[0]->orientation() == Qt::Vertical ? bars[0] : bars[1];
     EXPECT_EQ(vertical->maximum(), 100 - 24 + 1);
     QTest::keyClick(shown.view.get(), Qt::Key_PageDown);
-    EXPECT_EQ(vertical->value(), 25);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return vertical->value() == 25; })) << "set after painting";
     for (int i = 0; i < 3; ++i) QTest::keyClick(shown.view.get(), Qt::Key_PageDown);
     EXPECT_EQ(shown.session.document->topLine, 97u);
     EXPECT_EQ(shown.session.view.cursorLine, 97);
