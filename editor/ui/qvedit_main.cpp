@@ -14,6 +14,7 @@
 #include "editor/ui/editor_messages.h"
 #include "editor/ui/editor_window.h"
 #include "editor/ui/progress_windows.h"
+#include "editor/ui/saved_modes.h"
 #include "pm/desktop_beep.h"
 #include "pm/window_messages.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
                                                                            : qv::POOL_SIZE_NEW);
     qv::applyCommandLine(commandLine, *session.document);
     if (session.document->has(qv::DocFlags::Ebcdic)) session.display.translation = qv::Translation::Ebcdic;
+    qv::loadSavedModes(session.display);
 
     // In pipe mode the connection program tells the editor how each save went.
     std::unique_ptr<qv::SaveOutcomeListener> outcomes;

@@ -1,0 +1,194 @@
+// The system clipboard's two forms, the Edit commands, their keys and the running of
+// the pending line commands; see clipboard_commands.h.
+#include "editor/ui/clipboard_commands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <string>
+
+#include "editor/line_commands.h"
+#include "editor/selection_edit.h"
+#include "editor/ui/editor_view.h"
+#include "editor/ui/pc_glyphs.h"
+#include "pm/message_box.h"
+#include "pm/message_box_style.h"
+#include "platform/tone.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int REFUSED_HZ = 60;
+constexpr int REFUSED_MS = 100;
+
+QString glyphsOf(const std::string& displayBytes) {
+    QString text;
+    text.reserve(qsizetype(displayBytes.size()));
+    for (const char byte : displayBytes) {
+        const char32_t glyph = byte == '\n' ? U'\n' : pcGlyph(uint8_t(byte));
+        text.append(QString::fromUcs4(&glyph, 1));
+    }
+    return text;
+}
+
+// Plain text as PC code page bytes: line breaks kept, a character the code page lacks
+// becomes the substitute, and the text ends at a NUL.
+std::string pcBytesOf(const QString& text) {
+    std::string bytes;
+    for (const char32_t character : text.toUcs4()) {
+        if (character == 0) break;
+        const int byte = pcByteOf(character);
+        bytes += char(byte < 0 ? SUBSTITUTE_BYTE : uint8_t(byte));
+    }
+    return bytes;
+}
+
+QString pasteRefusal(PasteResult result) {
+    switch (result) {
+    case PasteResult::TooLong: return QStringLiteral("The clipboard's text would make a line longer than the editor holds.");
+    case PasteResult::TooManyLines: return QStringLiteral("The clipboard's text would make more lines than the editor holds.");
+    default: return QStringLiteral("There is not enough memory to paste the clipboard's text.");
+    }
+}
+
+}  // namespace
+
+void putOnClipboard(const ClipContent& content, Translation translation) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) return;
+    auto* data = new QMimeData;
+    data->setText(glyphsOf(clipDisplayText(content, translation)));
+    const std::vector<uint8_t> raw = encodeRawClip(content);
+    data->setData(QString::fromLatin1(RAW_CLIP_MIME_TYPE),
+                  QByteArray(reinterpret_cast<const char*>(raw.data()), qsizetype(raw.size())));
+    clipboard->setMimeData(data);
+}
+
+std::optional<ClipContent> clipboardContent(Translation translation) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    if (data == nullptr) return std::nullopt;
+    const QString rawType = QString::fromLatin1(RAW_CLIP_MIME_TYPE);
+    if (data->hasFormat(rawType)) {
+        const QByteArray raw = data->data(rawType);
+        std::optional<ClipContent> content =
+            decodeRawClip(reinterpret_cast<const uint8_t*>(raw.constData()), size_t(raw.size()));
+        if (content) return content;
+    }
+    if (!data->hasText()) return std::nullopt;
+    return clipFromText(pcBytesOf(data->text()), translation);
+}
+
+bool clipboardHoldsText() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    return data != nullptr && (data->hasText() || data->hasFormat(QString::fromLatin1(RAW_CLIP_MIME_TYPE)));
+}
+
+// ---- The Edit commands on the view ----
+
+bool EditorView::clipboardKey(QKeyEvent* event) {
+    const int key = event->key();
+    if (key != Qt::Key_Backspace && key != Qt::Key_Delete && key != Qt::Key_Insert) return false;
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers == Qt::NoModifier) {
+        // Delete with a selection in the text area removes the selection.
+        if (key != Qt::Key_Delete || session_.focus != FocusArea::Text || !hasSelection(session_.view.selection))
+            return false;
+        runEditCommand(CMD_DELETE);
+        return true;
+    }
+    if (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier) runEditCommand(CMD_CUT);
+    else if (key == Qt::Key_Insert && modifiers == Qt::ControlModifier) runEditCommand(CMD_COPY);
+    else if (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier) runEditCommand(CMD_PASTE);
+    // Alt+Backspace (Undo Line), Ctrl+Backspace and the other combinations do nothing.
+    return true;
+}
+
+void EditorView::runEditCommand(int command) {
+    if (!session_.ready()) return;
+    const bool selected = hasSelection(session_.view.selection);
+    switch (command) {
+    case CMD_COPY:
+        if (selected) putOnClipboard(copyRange(document(), orderedSelection(session_.view.selection)),
+                                     session_.display.translation);
+        return;
+    case CMD_CUT:
+        if (!selected) return;
+        putOnClipboard(copyRange(document(), orderedSelection(session_.view.selection)), session_.display.translation);
+        deleteSelectedRange();
+        return;
+    case CMD_DELETE:
+        if (selected) deleteSelectedRange();
+        else if (session_.focus == FocusArea::Text) deleteKey();
+        return;
+    case CMD_PASTE: pasteClipboard(); return;
+    default: return;
+    }
+}
+
+void EditorView::deleteSelectedRange() {
+    if (!deleteRange(document(), session_.view, orderedSelection(session_.view.selection), session_.cursor.insertMode))
+        tone(REFUSED_HZ, REFUSED_MS);
+    finishClipboardEdit();
+}
+
+void EditorView::pasteClipboard() {
+    if (session_.focus != FocusArea::Text) {
+        tone(REFUSED_HZ, REFUSED_MS);
+        return;
+    }
+    const bool insertMode = session_.cursor.insertMode;
+    if (hasSelection(session_.view.selection) &&
+        !deleteRange(document(), session_.view, orderedSelection(session_.view.selection), insertMode)) {
+        tone(REFUSED_HZ, REFUSED_MS);
+        finishClipboardEdit();
+        return;
+    }
+    const std::optional<ClipContent> content = clipboardContent(session_.display.translation);
+    if (content) {
+        const PasteResult result = pasteContent(document(), session_.view, *content, insertMode);
+        if (result != PasteResult::Pasted)
+            showMessageBox(pasteRefusal(result), QStringLiteral("Paste:"), MB_OK | MB_ICONHAND | MB_MOVEABLE, this);
+    } else {
+        markModified(document());  // an empty clipboard pastes nothing
+    }
+    finishClipboardEdit();
+}
+
+void EditorView::finishClipboardEdit() {
+    clearSelection(session_.view);
+    session_.cursor.pastEnd = false;
+    session_.cursor.preferredColumn = session_.view.cursorColumn;
+    markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
+    placeTextCursor();
+    emit stateChanged();
+}
+
+// ---- The prefix area's Enter ----
+
+void EditorView::runPendingLineCommands() {
+    const LineCommandRun run = runLineCommands(document(), session_.view, session_.lineCommands);
+    if (run.outcome == LineCommandOutcome::Invalid) {
+        // The table stays as typed, for the user to correct.
+        showMessageBox(QStringLiteral("Error!  Invalid Line Command(s)"), QStringLiteral("Line Command(s):"),
+                       MB_OK | MB_MOVEABLE, this);
+        return;
+    }
+    if (run.copied) putOnClipboard(*run.copied, session_.display.translation);
+    if (run.outcome == LineCommandOutcome::TooLong || run.outcome == LineCommandOutcome::NoMemory)
+        showMessageBox(pasteRefusal(run.outcome == LineCommandOutcome::TooLong ? PasteResult::TooLong
+                                                                                : PasteResult::NoMemory),
+                       QStringLiteral("Line Command(s):"), MB_OK | MB_ICONHAND | MB_MOVEABLE, this);
+    session_.lineCommands = PendingLineCommands{};
+    session_.prefix.column = 1;
+    markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
+    placePrefixCursor();
+    if (run.outcome != LineCommandOutcome::NothingPending) emit stateChanged();
+}
+
+}  // namespace qv
