@@ -58,6 +58,10 @@ public:
     void placePrefixCursor();
     // The command-line cursor: moves the text's offset to keep it inside the row.
     void placeCommandCursor();
+    // The Edit commands (clipboard_commands.h ids): Cut, Copy and Delete act on the
+    // selection (Delete without one deletes at the cursor); Paste inserts the clipboard
+    // at the text cursor, replacing the selection.
+    void runEditCommand(int command);
     // Page Up/Down, F7/F8 (commands 501/502, with Shift 507/508): scroll up or down by the
     // scroll amount; with `extend` the selection end follows the cursor, without it the
     // selection is cleared. With the prefix area focused its line moves instead.
@@ -149,6 +153,16 @@ private:
     void swapInsertMode();
     void showCurrentData();
     void finishLineEdit(LineEdit result, uint8_t repaint);
+    // Shift+Delete, Ctrl+Insert, Shift+Insert, and Delete over a selection run the Edit
+    // commands; other modified Backspace, Delete and Insert keys do nothing. False for
+    // the keys the input areas take themselves.
+    bool clipboardKey(QKeyEvent* event);
+    void deleteSelectedRange();
+    void pasteClipboard();
+    void finishClipboardEdit();
+    // Enter in the prefix area: runs the pending line commands and empties the table
+    // (an invalid table is reported and kept).
+    void runPendingLineCommands();
 
     // Esc, and the keys of the prefix area and the command line.
     void escapeKey();

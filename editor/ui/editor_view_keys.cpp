@@ -36,6 +36,7 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (scrollKey(event)) return;
+    if (clipboardKey(event)) return;
     if (session_.focus == FocusArea::Prefix) {
         prefixKey(event);
         return;
@@ -435,6 +436,8 @@ void EditorView::prefixKey(QKeyEvent* event) {
         if (!prefixDown(prefix, long(document().lineCount()))) refuse();
         placePrefixCursor();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: runPendingLineCommands(); return;
     default: typeKeyText(event, &EditorView::typeIntoPrefixArea); return;
     }
 }

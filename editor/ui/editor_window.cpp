@@ -7,11 +7,23 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include "editor/selection_edit.h"
+#include "editor/ui/clipboard_commands.h"
 #include "editor/ui/editor_messages.h"
 #include "editor/ui/editor_view.h"
+#include "editor/ui/saved_modes.h"
 #include "pm/window_messages.h"
+#include "platform/tone.h"
 
 namespace qv {
+
+namespace {
+
+// Save Modes confirms itself with this tone.
+constexpr int SAVED_HZ = 1500;
+constexpr int SAVED_MS = 100;
+
+}  // namespace
 
 EditorWindow::EditorWindow(EditorSession& session, QWidget* parent)
     : QMainWindow(parent),
@@ -68,7 +80,17 @@ void EditorWindow::buildMenus() {
         for (QAction* action : fileMenu_->actions()) action->setEnabled(true);
     });
 
-    QMenu* mode = menuBar()->addMenu(QStringLiteral("&Mode"));
+    editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
+    // The keys shown after the tab are taken by the view, in every input area.
+    undoLine_ = editMenu_->addAction(QStringLiteral("&Undo Line\tAlt+Backspace"));  // no undo yet
+    cut_ = add(editMenu_, QStringLiteral("Cu&t\tShift+Delete"), {}, [this] { runCommand(CMD_CUT); });
+    copy_ = add(editMenu_, QStringLiteral("&Copy\tCtrl+Insert"), {}, [this] { runCommand(CMD_COPY); });
+    paste_ = add(editMenu_, QStringLiteral("&Paste\tShift+Insert"), {}, [this] { runCommand(CMD_PASTE); });
+    delete_ = add(editMenu_, QStringLiteral("&Delete\tDelete"), {}, [this] { runCommand(CMD_DELETE); });
+    undoLine_->setEnabled(false);
+    connect(editMenu_, &QMenu::aboutToShow, this, &EditorWindow::enableEditItems);
+
+    QMenu* mode = modeMenu_ = menuBar()->addMenu(QStringLiteral("&Mode"));
     textView_ = add(mode, QStringLiteral("&Text"), QKeySequence(Qt::Key_F9), [this] { showHexView(false); });
     hexView_ = add(mode, QStringLiteral("&Hex"), QKeySequence(Qt::ALT | Qt::Key_F9), [this] { showHexView(true); });
     textView_->setCheckable(true);
@@ -85,6 +107,17 @@ void EditorWindow::buildMenus() {
     hexView_->setChecked(session_.display.hexView);
     ascii_->setChecked(session_.display.translation == Translation::Ascii);
     ebcdic_->setChecked(session_.display.translation == Translation::Ebcdic);
+    lineNumbers_ = add(mode, QStringLiteral("Line &Numbers"), QKeySequence(Qt::ALT | Qt::Key_F7),
+                       [this] { runCommand(CMD_LINE_NUMBERS); });
+    mode->addSeparator();
+    lineCommandMode_ = add(mode, QStringLiteral("&Line Commands"), {}, [this] { runCommand(CMD_LINE_COMMAND_MODE); });
+    insertIndicatorMode_ =
+        add(mode, QStringLiteral("Command L&ine"), {}, [this] { runCommand(CMD_INSERT_INDICATOR_MODE); });
+    mode->addSeparator();
+    add(mode, QStringLiteral("&Save Modes"), {}, [this] { runCommand(CMD_SAVE_MODES); });
+    for (QAction* action : {lineNumbers_, lineCommandMode_, insertIndicatorMode_}) action->setCheckable(true);
+    checkModeItems();
+    connect(mode, &QMenu::aboutToShow, this, &EditorWindow::checkModeItems);
 }
 
 void EditorWindow::enableFileItems() {
@@ -98,6 +131,21 @@ void EditorWindow::enableFileItems() {
     save_->setEnabled(ready && !document.has(DocFlags::NoSave));
     saveExit_->setEnabled(ready && !document.has(DocFlags::NoSave));
     saveAs_->setEnabled(ready && !document.has(DocFlags::NoSaveAs));
+}
+
+void EditorWindow::enableEditItems() {
+    const bool selected = session_.ready() && hasSelection(session_.view.selection);
+    undoLine_->setEnabled(false);
+    cut_->setEnabled(selected);
+    copy_->setEnabled(selected);
+    delete_->setEnabled(selected);
+    paste_->setEnabled(session_.ready() && session_.focus == FocusArea::Text && clipboardHoldsText());
+}
+
+void EditorWindow::checkModeItems() {
+    lineNumbers_->setChecked(session_.display.lineNumbers);
+    lineCommandMode_->setChecked(session_.display.mode == WindowMode::LineCommand);
+    insertIndicatorMode_->setChecked(session_.display.mode == WindowMode::InsertIndicator);
 }
 
 void EditorWindow::refreshTitle() { setWindowTitle(QString::fromStdString(qv::windowTitle(*session_.document))); }
@@ -140,8 +188,21 @@ void EditorWindow::runCommand(int id) {
         view_->setWindowMode(session_.display.mode == mode ? WindowMode::Plain : mode);
     };
     switch (id) {
-    case CMD_LINE_COMMAND_MODE: toggleMode(WindowMode::LineCommand); return;
-    case CMD_INSERT_INDICATOR_MODE: toggleMode(WindowMode::InsertIndicator); return;
+    case CMD_LINE_COMMAND_MODE: toggleMode(WindowMode::LineCommand); break;
+    case CMD_INSERT_INDICATOR_MODE: toggleMode(WindowMode::InsertIndicator); break;
+    case CMD_LINE_NUMBERS:
+        session_.display.lineNumbers = !session_.display.lineNumbers;
+        view_->markForRepaint(REPAINT_LAYOUT);
+        view_->placeFocusCursor();
+        break;
+    case CMD_SAVE_MODES:
+        saveModes(session_.display);
+        tone(SAVED_HZ, SAVED_MS);
+        return;
+    case CMD_CUT:
+    case CMD_COPY:
+    case CMD_PASTE:
+    case CMD_DELETE: view_->runEditCommand(id); return;
     case CMD_SCROLL_UP:
     case CMD_SCROLL_DOWN:
     case CMD_SCROLL_UP_SELECTING:
@@ -153,6 +214,7 @@ void EditorWindow::runCommand(int id) {
     case CMD_SCROLL_RIGHT: view_->scrollHorizontally(id == CMD_SCROLL_RIGHT); return;
     default: return;
     }
+    checkModeItems();
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,6 @@
 // The editor's main window: a frame sized to the view's grid (not by the user) with the
-// title "QVEDIT - " and the document's title or file name, the File and Mode menus with
-// their accelerators, and the window messages that reach the editor (the save outcomes
+// title "QVEDIT - " and the document's title or file name, the File, Edit and Mode menus
+// with their accelerators, and the window messages that reach the editor (the save outcomes
 // of pipe mode, passed on to the save window).
 #pragma once
 #include <QMainWindow>
@@ -18,9 +18,11 @@ namespace qv {
 
 class EditorView;
 
-// Ids of the window's commands that no menu item carries.
+// Ids of the Mode menu's commands for the line numbers, the two modes and Save Modes.
+inline constexpr int CMD_LINE_NUMBERS = 133;
 inline constexpr int CMD_LINE_COMMAND_MODE = 136;
 inline constexpr int CMD_INSERT_INDICATOR_MODE = 137;
+inline constexpr int CMD_SAVE_MODES = 142;
 // Ids of the scrolling accelerators: F7/F8 up and down, F10/F11 left and right,
 // Shift+F7/Shift+F8 up and down extending the selection.
 inline constexpr int CMD_SCROLL_UP = 501;
@@ -43,8 +45,11 @@ public:
     // Menu items, for the keyboard and for tests.
     QAction* textViewAction() const { return textView_; }
     QAction* hexViewAction() const { return hexView_; }
+    QMenu* editMenu() const { return editMenu_; }
+    QMenu* modeMenu() const { return modeMenu_; }
     // Runs a command by its id: 136 and 137 switch line-command mode and insert-indicator
-    // mode on, or back to plain mode when that mode is already on; 501 to 504, 507 and
+    // mode on, or back to plain mode when that mode is already on; 133 toggles the line
+    // numbers; 142 saves the modes; 122 to 126 are the Edit commands; 501 to 504, 507 and
     // 508 scroll. Other ids do nothing.
     void runCommand(int id);
 
@@ -54,6 +59,11 @@ protected:
 private:
     void buildMenus();
     void enableFileItems();
+    // Edit: Cut, Copy and Delete only with a selection, Paste only while the text area
+    // has the focus and the clipboard holds text; Undo Line never.
+    void enableEditItems();
+    // Mode: the checks follow the line numbers and the mode.
+    void checkModeItems();
     void refreshTitle();
     void fitToView();
     void showHexView(bool hex);
@@ -77,6 +87,16 @@ private:
     QAction* hexView_ = nullptr;
     QAction* ascii_ = nullptr;
     QAction* ebcdic_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QAction* undoLine_ = nullptr;
+    QAction* cut_ = nullptr;
+    QAction* copy_ = nullptr;
+    QAction* paste_ = nullptr;
+    QAction* delete_ = nullptr;
+    QMenu* modeMenu_ = nullptr;
+    QAction* lineNumbers_ = nullptr;
+    QAction* lineCommandMode_ = nullptr;
+    QAction* insertIndicatorMode_ = nullptr;
     bool exitConfirmed_ = false;
     std::string documentName_;  // the file name the listener serves
 };
