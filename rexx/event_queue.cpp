@@ -16,6 +16,15 @@ void EventQueue::append(Message message) {
     changed_.notify_all();
 }
 
+void EventQueue::appendLast(Message message) {
+    {
+        std::lock_guard hold(lock_);
+        entries_.push_back(std::move(message));
+        producer_ = Producer::Ended;
+    }
+    changed_.notify_all();
+}
+
 void EventQueue::markEnded() {
     {
         std::lock_guard hold(lock_);

@@ -25,6 +25,7 @@ public:
     // Receive thread side.
     void markStarted();
     void append(Message message);
+    void appendLast(Message message);  // append and markEnded at once
     void markEnded();  // no entry will follow
     bool hasEnded();   // true once markEnded was called (entries may remain)
 

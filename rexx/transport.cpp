@@ -71,11 +71,14 @@ bool receiveUntilClosed(ClientConnection& connection, MessageReader& reader) {
             connectionLost(connection, reader.fd());
             return false;
         }
-        const bool closing = message.header.code == MSG_CLOSE;
-        // Files are closed before WinEvent can see the end.
-        if (closing) closeClientFiles(connection);
+        if (message.header.code == MSG_CLOSE) {
+            // Files are closed before WinEvent can see the end; once it can, the queue
+            // has ended too, so WinClose knows this thread only waits to be let go.
+            closeClientFiles(connection);
+            connection.events.appendLast(std::move(message));
+            return true;
+        }
         DispatchMessage(connection, std::move(message));
-        if (closing) return true;
     }
 }
 

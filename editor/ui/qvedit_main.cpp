@@ -1,6 +1,7 @@
 // qvedit: the record editor program. Parses the command line, loads the named file or
 // pipe under the load window (or makes an empty Untitled document), then runs the
-// editor window until it is closed.
+// editor window until it is closed. No help library is installed with it, so start-up
+// reports the missing help with its low tone and the editor runs without help.
 #include <QApplication>
 
 #include <cstdio>
@@ -17,12 +18,29 @@
 #include "editor/ui/saved_modes.h"
 #include "pm/desktop_beep.h"
 #include "pm/window_messages.h"
+#include "platform/tone.h"
+
+namespace {
+
+// A help instance that cannot be created is reported with this tone.
+constexpr int NO_HELP_HZ = 100;
+constexpr int NO_HELP_MS = 500;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);  // takes Qt's own options out of argv
+    // Every word after the program name is qvedit's own: Qt sees only the program name,
+    // so that a title or file word such as "-reverse" or "-style" is not taken as one
+    // of Qt's options (and removed).
+    char programName[] = "qvedit";
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
+    QApplication application(qtArgc, qtArgv);
     qv::installDesktopBeep();
 
-    const qv::CommandLine commandLine = qv::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> words = argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
+                                                    : std::vector<std::string>();
+    const qv::CommandLine commandLine = qv::parseCommandLine(words);
     if (!commandLine.ok()) {
         std::fprintf(stderr, "qvedit: %s\n", commandLine.error.c_str());
         return 2;
@@ -68,6 +86,7 @@ int main(int argc, char** argv) {
         qv::EditorWindow window(session);
         window.keepSaveOutcomes(std::move(outcomes));
         window.show();
+        qv::tone(NO_HELP_HZ, NO_HELP_MS);
         QApplication::setQuitOnLastWindowClosed(true);
         status = application.exec();
     }

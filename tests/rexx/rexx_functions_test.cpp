@@ -1,10 +1,17 @@
 // The REXX function package under regina, against a scripted agent and qvconn: RES.
 // stems, the bytes of every message a function sends, events turned into statements,
-// the ends of a connection, hand-off failures, TCP/IP, and bad calls of every kind.
+// the ends of a connection, hand-off failures and limits, TCP/IP (its payload limit and
+// reopening), a busy connection pipe, edge cases, and bad calls of every kind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <regex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "rexx_run.h"
 #include "shared/message_codes.h"
@@ -33,6 +40,21 @@ void expectCleanRun(const Outcome& outcome) {
 }
 
 std::string repeated(char c, size_t count) { return std::string(count, c); }
+
+// True when a listener could take `port` on the loopback address now.
+bool portIsFree(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
+}
 
 }  // namespace
 
@@ -399,4 +421,160 @@ TEST(RexxExample, ColourPickerRunsItsDialogToTheEnd) {
     EXPECT_TRUE(contains(textMessageHex(qv::MSG_MSGBOX, "Do you really want to quit?\xEFYESNO")));
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[records.size() - 2], headerHex(qv::MSG_CLOSE, 0));
+}
+
+TEST(RexxTooLong, MessagesATcpIpReceiverWouldSkipAreRefusedAndNothingIsSent) {
+    const std::string refused = "ERROR TCPIP 1112";
+    const struct {
+        const char* transport;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"tcp", {"longtitle=" + refused, "check=CLOSED", "open=0", "field=" + refused, "fits=32767", "list=" + refused,
+                 "msgbox=" + refused, "dialog=" + refused + " CLOSED", "add=" + refused, "edit=" + refused, "close=1", "term=0"}},
+        // The named pipe has no such limit: everything goes.
+        {"pipe", {"longtitle=0", "check=OPEN", "open=ERROR NPIPES 106", "field=32768", "fits=32767", "list=3", "msgbox=OK",
+                  "dialog=OPENED OPENED", "add=ERROR DIALOG 1003", "edit=ERROR FILE 1205", "close=1", "term=0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transport);
+        Scenario scenario = makeScenario("too_long.rexx", c.transport);
+        // The named pipe takes the long file name; the client cannot open such a file.
+        scenario.peerRules = "on MSG_MSGBOX\n  msgbox OK\non MSG_EDIT_REQUEST\n  echo\n";
+        const Outcome outcome = runScenario(scenario);
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.output, c.expected);
+        const std::vector<std::string> records = recordsOf(outcome, 1);
+        if (std::string(c.transport) == "pipe") {
+            ASSERT_GE(records.size(), 5u);
+            EXPECT_EQ(records[0], bareHex(qv::MSG_OPEN, repeated('t', 32769)));
+            continue;
+        }
+        // Only what fits went out: the 32768-byte title and the field of 32767 bytes.
+        const std::vector<std::string> expected = {
+            bareHex(qv::MSG_OPEN, repeated('T', 32768)),
+            headerHex(qv::MSG_CTL_CLEAR, 0, 1002, 1001),
+            textMessageHex(qv::MSG_CTL_SET, repeated('g', 32767), 1002, 1001),
+            headerHex(qv::MSG_CLOSE, 0),
+            "END",
+        };
+        EXPECT_EQ(records, expected);
+    }
+}
+
+TEST(RexxTcp, AHandleOpensAgainAfterWinCloseALostConnectionAndACutPayload) {
+    Scenario scenario = makeScenario("reopen.rexx", "tcp");
+    scenario.peerRules =
+        "on MSG_CLOSE 1\n  close\n"
+        "on MSG_OPEN 2\n  hangup\n"
+        "on MSG_DLG_SHOW 3\n  cut 1001 DIALOGOPENING\n"
+        "on MSG_MSGBOX 4\n  msgbox YES\n"
+        "on MSG_CLOSE 4\n  close\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {
+        "open1=0", "again1=ERROR TCPIP 1109", "close1=1",
+        // qvconn went away: LEAVE, and the handle is closed.
+        "open2=0", "event2=LEAVE", "check2=CLOSED",
+        // A payload cut off ends the session as MSG_CLOSE does: LEAVE, and the handle
+        // stays until WinClose.
+        "open3=0", "event3=LEAVE", "check3=OPEN", "close3=1", "closed3=CLOSED", "second3=ERROR TCPIP 1120",
+        // A new session numbers its resources from 1001 again.
+        "open4=0", "res4=1001", "msgbox4=YES", "close4=1", "event4=LEAVE", "term=0",
+    };
+    EXPECT_EQ(outcome.output, expected);
+    const std::vector<std::string> first = {bareHex(qv::MSG_OPEN, "First"), headerHex(qv::MSG_CLOSE, 0), "END"};
+    EXPECT_EQ(recordsOf(outcome, 1), first);
+    const std::vector<std::string> second = {bareHex(qv::MSG_OPEN, "Second"), "END"};
+    EXPECT_EQ(recordsOf(outcome, 2), second);
+    const std::vector<std::string> third = recordsOf(outcome, 3);
+    ASSERT_EQ(third.size(), 5u);
+    EXPECT_EQ(third.front(), bareHex(qv::MSG_OPEN, "Third"));
+    EXPECT_EQ(third[3], headerHex(qv::MSG_DLG_SHOW, 0));
+    const std::vector<std::string> fourth = {bareHex(qv::MSG_OPEN, "Fourth"), textMessageHex(qv::MSG_MSGBOX, "Back?\xEFYESNO"),
+                                             headerHex(qv::MSG_CLOSE, 0), "END"};
+    EXPECT_EQ(recordsOf(outcome, 4), fourth);
+}
+
+TEST(RexxTcp, QvconnClosingRightAfterTheHandOffIsNeverLost) {
+    const Outcome outcome = runScenario(makeScenario("close_at_once.rexx", "tcp", "closeafter"));
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {"good=25"};
+    EXPECT_EQ(outcome.output, expected);
+}
+
+TEST(RexxHandOff, AnAgentThatNeverAnswersIsGivenUpAtTheLimit) {
+    const std::vector<std::string> tcpSilent = {
+        "npipes=ERROR NPIPES 2", "check=CLOSED", "open=ERROR TCPIP 1109", "retry=ERROR TCPIP 1109", "check=CLOSED",
+        "event=CALL ERRPROC EVENT 9998", "msgbox=ERROR", "close=ERROR TCPIP 1120", "term=0",
+    };
+    const struct {
+        const char* transport;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"pipe", {"npipes=ERROR MEMORY 1008"}},
+        {"tcp", tcpSilent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transport);
+        Scenario scenario = makeScenario("handoff.rexx", c.transport, "silent");
+        scenario.environment["QUORVANE_HANDOFF_WAIT_MS"] = "400";
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome outcome = runScenario(scenario);
+        const auto took = std::chrono::steady_clock::now() - start;
+        expectCleanRun(outcome);
+        EXPECT_EQ(outcome.output, c.expected);
+        // Each hand-off waited its 400 ms, not the default minute.
+        EXPECT_LT(took, std::chrono::seconds(15));
+    }
+}
+
+TEST(RexxEdges, WinDataTypesTheCounterWrapAndCallsAfterWinClose) {
+    const struct {
+        const char* type;
+        const char* result;
+    } rows[] = {
+        {"RADIOBUTTON", "ERROR DATA 1003"}, {"MENU", "ERROR DATA 1003"}, {"DIALOG", "ERROR DATA 1003"},
+        {"CHECKBOX", "ERROR DATA 1003"},    {"LABEL", "10"},             {"COMBOBOX", "0"},
+    };
+    Scenario scenario = makeScenario("edges.rexx");
+    std::string types;
+    std::vector<std::string> expected;
+    for (const auto& row : rows) {
+        types += std::string(types.empty() ? "" : " ") + row.type;
+        expected.push_back(std::string(row.type) + "=" + row.result);
+    }
+    scenario.arguments = {types};
+    // Closed: WinDlg and WinWait answer as ever and send nothing.
+    expected.insert(expected.end(), {"closed=1", "dlg=OPENED OPENED", "wait=ON"});
+    // The counter runs from 65535 to 0, which is reported, then on from 1.
+    expected.insert(expected.end(), {"last=65535", "wrapped=ERROR RES 1004", "next=1", "term=0"});
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    EXPECT_EQ(outcome.output, expected);
+    const std::vector<std::string> records = recordsOf(outcome, 1);
+    const std::vector<std::string> sent = {
+        bareHex(qv::MSG_OPEN, "Edges"),
+        // The label's and the combination box's data; the rest sent nothing.
+        headerHex(qv::MSG_CTL_CLEAR, 0, 1006, 1001), textMessageHex(qv::MSG_CTL_SET, "1006 LABEL", 1006, 1001),
+        headerHex(qv::MSG_CTL_CLEAR, 0, 1007, 1001), textMessageHex(qv::MSG_CTL_SELECT, "", 1007, 1001),
+        headerHex(qv::MSG_CLOSE, 0), "END",
+    };
+    EXPECT_EQ(records, sent);
+}
+
+TEST(RexxEdges, WinInitWithoutAPortTakesTheServicesEntryElse7000) {
+    // The services database of this machine decides; nothing can be added to it here.
+    const servent* service = getservbyname("quorvane", "tcp");
+    const uint16_t port = service != nullptr ? ntohs(uint16_t(service->s_port)) : 7000;
+    if (!portIsFree(port)) GTEST_SKIP() << "port " << port << " is in use on this machine";
+    Scenario scenario = makeScenario("edges.rexx", "tcp");
+    scenario.peerPort = std::to_string(port);
+    scenario.arguments = {"default"};
+    scenario.peerRules = "on MSG_CLOSE\n  close\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {"open=0", "close=1", "term=0"};
+    EXPECT_EQ(outcome.output, expected);
+    const std::vector<std::string> records = {bareHex(qv::MSG_OPEN, "Default port"), headerHex(qv::MSG_CLOSE, 0), "END"};
+    EXPECT_EQ(recordsOf(outcome, 1), records);
 }

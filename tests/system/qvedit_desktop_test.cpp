@@ -1,9 +1,12 @@
 // qvedit on a private X display, used as a person would: it opens a fixed-80 EBCDIC
 // file, xdotool types into it, F2 saves, and the file on disk holds exactly the
 // expected bytes; Alt+F9 shows the hex view, whose screenshot is kept as an artefact;
-// F4 ends the program.
+// F4 ends the program. A word typed into a new file keeps every letter; command-line
+// words that look like Qt's options are qvedit's own; start-up sounds the tone of the
+// help that cannot be created.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +63,79 @@ TEST(QveditDesktop, TypesSavesWithF2AndShowsTheHexView) {
 
     ASSERT_TRUE(desktop.press(window, "F4"));
     EXPECT_EQ(editor.wait(10000), 0) << "an unmodified document ends without a question\n" << editor.errors();
+}
+
+// Starts qvedit on a file that does not exist yet, answers the load window's "New (Not
+// Found)" with OK and returns the editor window's id (empty when it did not come up).
+std::string startOnNewFile(qvtest::DesktopSession& desktop, qvtest::ChildProcess& editor,
+                           const std::vector<std::string>& words, const std::map<std::string, std::string>& env,
+                           const std::string& cwd, const std::string& titlePattern) {
+    std::vector<std::string> argv{qvtest::binDir() + "/qvedit"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    if (!editor.start(argv, env, cwd)) return {};
+    const std::string load = desktop.waitForWindow("^File Information", 15000);
+    if (load.empty() || !desktop.press(load, "Return")) return {};
+    return desktop.waitForWindow(titlePattern, 15000);
+}
+
+std::map<std::string, std::string> withEntry(std::map<std::string, std::string> env, const std::string& name,
+                                             const std::string& value) {
+    env[name] = value;
+    return env;
+}
+
+TEST(QveditDesktop, TypingIntoANewFileKeepsEveryLetter) {
+    qvtest::DesktopSession desktop;
+    if (!desktop.start()) GTEST_SKIP() << "Xvfb cannot start here";
+    const std::string dir = qvtest::makeScratchDir("desktop-new");
+    const std::string path = dir + "/new.txt";
+
+    qvtest::ChildProcess editor;
+    const std::string window = startOnNewFile(desktop, editor, {path}, desktop.environment(), dir, "^QVEDIT - ");
+    if (window.empty() && editor.errors().find("Qt platform plugin") != std::string::npos)
+        GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
+    ASSERT_FALSE(window.empty()) << editor.errors();
+
+    ASSERT_TRUE(desktop.type(window, "hello"));
+    ASSERT_TRUE(desktop.press(window, "F2"));
+    EXPECT_TRUE(qvtest::eventually([&] { return qvtest::readFileBytes(path) == "hello\r\n"; }, 10000))
+        << "on disk: " << qvtest::readFileBytes(path);
+    EXPECT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^File Information", 100).empty(); }, 5000));
+    ASSERT_TRUE(desktop.press(window, "F4"));
+    EXPECT_EQ(editor.wait(10000), 0) << editor.errors();
+}
+
+// "-reverse" and "-style" are options Qt would take for itself; for qvedit they are a
+// word of the title and the name of the file (in the editor's folder).
+TEST(QveditDesktop, WordsLikeQtOptionsAreQveditsOwnAndMissingHelpSoundsItsTone) {
+    qvtest::DesktopSession desktop;
+    if (!desktop.start()) GTEST_SKIP() << "Xvfb cannot start here";
+    const std::string dir = qvtest::makeScratchDir("desktop-words");
+    const std::string tones = dir + "/tones.log";
+
+    qvtest::ChildProcess editor;
+    const std::string window =
+        startOnNewFile(desktop, editor, {"'Dash", "-reverse", "words'", "-style"},
+                       withEntry(desktop.environment(), "QUORVANE_TONE_LOG", tones), dir,
+                       "^QVEDIT - Dash -reverse words$");
+    if (window.empty() && editor.errors().find("Qt platform plugin") != std::string::npos)
+        GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
+    ASSERT_FALSE(window.empty()) << "the title keeps -reverse and -style names the file\n" << editor.errors();
+
+    EXPECT_TRUE(qvtest::eventually(
+        [&] {
+            const std::vector<std::string> lines = qvtest::linesOf(qvtest::readFileBytes(tones));
+            return std::find(lines.begin(), lines.end(), "100 500") != lines.end();
+        },
+        5000))
+        << "tones: " << qvtest::readFileBytes(tones);
+
+    ASSERT_TRUE(desktop.type(window, "x"));
+    ASSERT_TRUE(desktop.press(window, "F2"));
+    EXPECT_TRUE(qvtest::eventually([&] { return qvtest::readFileBytes(dir + "/-style") == "x\r\n"; }, 10000));
+    EXPECT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^File Information", 100).empty(); }, 5000));
+    ASSERT_TRUE(desktop.press(window, "F4"));
+    EXPECT_EQ(editor.wait(10000), 0) << editor.errors();
 }
 
 TEST(QveditDesktop, NoNewWithoutAFileEndsWithoutAWindow) {
