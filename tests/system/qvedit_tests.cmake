@@ -7,3 +7,12 @@ if(TARGET qvedit)
   target_compile_definitions(qvedit_system_tests PRIVATE QV_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
   add_dependencies(qvedit_system_tests qvedit)
 endif()
+
+# qvedit's clipboard and line commands as a process on a private X display: bytes
+# copied between two editors, the text read by xclip, a block copy typed in the prefix area.
+if(TARGET qvedit)
+  qv_add_gtest(qvedit_clipboard_system_tests
+    SOURCES qvedit_clipboard_desktop_test.cpp
+    TIMEOUT 120)
+  add_dependencies(qvedit_clipboard_system_tests qvedit)
+endif()
