@@ -88,6 +88,13 @@ bool DialogTemplateBuilder::addItemFields(const std::vector<std::string>& fields
         refuse("unknown item type \"" + type + "\"");
         return false;
     }
+    // One template is one frame: a dialog defined inside another (a sub-dialog sent as
+    // part of its owner's definition) refuses the whole definition, which the client
+    // hears as "ERROR"; it can show the sub-dialog on its own with its owner named.
+    if (kind->windowClass == WC_FRAME && itemCount_ > 0) {
+        refuse("a DIALOG item inside a dialog's definition");
+        return false;
+    }
     item.classNameOffset = kind->windowClass;
     item.style |= kind->style;
     if (kind->windowClass == WC_FRAME) {

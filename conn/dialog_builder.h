@@ -39,7 +39,8 @@ public:
     bool building() const { return building_; }
 
     // Hands the template over and ends its construction. Refused when an item did not
-    // fit, had an unknown TYPE, or the child counts need more items than arrived.
+    // fit, had an unknown TYPE, was a DIALOG after the first item (a dialog inside a
+    // dialog), or the child counts need more items than arrived.
     FinishedDialog finish();
 
     // The cursors, for inspection.

@@ -300,7 +300,7 @@ EditorRelay::SaveEnd EditorRelay::relaySave(Session& session, int connection) {
     if (format.fixed()) {
         while (read.count > 0) {
             buffer.resize(read.count);
-            sink_.send(saveDataMessage(format, session.cookie, buffer));
+            sink_.sendBulk(saveDataMessage(format, session.cookie, buffer));
             if (read.count < format.recordLength) return SaveEnd::Relayed;
             buffer.resize(format.recordLength);
             read = readFromEditor(connection, buffer.data(), buffer.size(), session.watch);
@@ -317,7 +317,7 @@ EditorRelay::SaveEnd EditorRelay::relaySave(Session& session, int connection) {
         read = readFromEditor(connection, record.data(), length, session.watch);
         if (read.stopped) return SaveEnd::Stopped;
         if (read.count < length) return abandonSave(session, connection, saveNumber);
-        sink_.send(saveDataMessage(format, session.cookie, std::move(record)));
+        sink_.sendBulk(saveDataMessage(format, session.cookie, std::move(record)));
         read = readFromEditor(connection, buffer.data(), LENGTH_PREFIX_SIZE, session.watch);
         if (read.stopped) return SaveEnd::Stopped;
     }

@@ -72,7 +72,8 @@ void postEditorBusy(bool busy) {
 // End signals close the connection as its Close command does. The editor relay's
 // threads end before the receiving thread, which may be waiting for an editor to start.
 int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv::EditorRelay& relay,
-                  qv::MainWindowContext context, const std::function<void()>& closeRequest) {
+                  qv::WindowMessagePoster& poster, qv::MainWindowContext context,
+                  const std::function<void()>& closeRequest) {
     startingConnection = &connection;
     const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
@@ -96,7 +97,9 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
             window.showAtStartPlace();
             exitCode = QApplication::exec();
         }
-        // The window still takes posts while the receiving thread is ended.
+        // The window thread takes no more posts: a receiving thread waiting for room
+        // gives up, so it can end.
+        poster.stop();
         relay.stop();
         connection.detach();
     }
@@ -109,6 +112,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
 int main(int argc, char** argv) {
     qv::DialogOptions options;
     qv::loadDialogOptions(options);
+    qv::loadTextEncoding();
     qv::WindowMessagePoster poster;
     qv::ConnectionSink sink;
     qv::Executor executor(poster, sink, options);
@@ -145,5 +149,5 @@ int main(int argc, char** argv) {
 
     qv::MainWindowContext context{sink, options, executor.activeEditSessions(), poster, connection.kind(),
                                   connection.name(), [&connection] { connection.endSession(); }};
-    return runMainWindow(argc, argv, connection, relay, std::move(context), closeRequest);
+    return runMainWindow(argc, argv, connection, relay, poster, std::move(context), closeRequest);
 }

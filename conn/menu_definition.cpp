@@ -1,8 +1,13 @@
 // Parsing menu definitions into menu templates, level by level in one buffer.
 #include "conn/menu_definition.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "platform/runtime_paths.h"
+#include "platform/unique_fd.h"
 #include "shared/byte_order.h"
 
 namespace qv {
@@ -150,12 +155,25 @@ std::string formatMenuDump(std::string_view definition, const MenuParse& parse) 
     return out;
 }
 
+std::string menuDumpPath() {
+    const PathResult runtime = runtimeDirectory();
+    if (!runtime.status.ok()) return {};
+    return runtime.path + "/" + MENU_DUMP_NAME;
+}
+
+// The file is replaced in place; a symbolic link in its place is refused, never followed.
 MenuParse parseMenuDefinitionWithDump(std::string_view definition) {
     MenuParse parse = parseMenuDefinition(definition);
+    const std::string path = menuDumpPath();
+    if (path.empty()) return parse;
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) return parse;
     const std::string dump = formatMenuDump(definition, parse);
-    if (FILE* file = std::fopen("menu.dmp", "wb")) {
-        std::fwrite(dump.data(), 1, dump.size(), file);
-        std::fclose(file);
+    for (size_t done = 0; done < dump.size();) {
+        const ssize_t written = ::write(file.get(), dump.data() + done, dump.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += size_t(written);
     }
     return parse;
 }

@@ -36,8 +36,14 @@ MenuParse parseMenuDefinition(std::string_view definition);
 // start of the work buffer, and "Level[<depth>]", each line ended by a line feed.
 std::string formatMenuDump(std::string_view definition, const MenuParse& parse);
 
-// Parses and writes the diagnostic text to the file "menu.dmp" in the current directory
-// (a file that cannot be written is skipped silently: it is only a diagnostic).
+// The diagnostic file "menu.dmp" lives in the private runtime directory, never in the
+// directory the program was started in. Empty when that directory is unusable.
+inline constexpr char MENU_DUMP_NAME[] = "menu.dmp";
+std::string menuDumpPath();
+
+// Parses and writes the diagnostic text to menuDumpPath(), mode 0600, without following
+// a symbolic link there (a file that cannot be written is skipped silently: it is only
+// a diagnostic).
 MenuParse parseMenuDefinitionWithDump(std::string_view definition);
 
 }  // namespace qv

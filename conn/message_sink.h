@@ -13,6 +13,9 @@ public:
     virtual ~MessageSink() = default;
     // Sends one message; a failure loses it silently, as the wire protocol allows.
     virtual void send(const Message& message) = 0;
+    // The same for one of a stream of records, whose sender may be held back while the
+    // peer catches up.
+    virtual void sendBulk(const Message& message) { send(message); }
 };
 
 // Sends `text` with its terminating NUL counted in the length.

@@ -1,4 +1,4 @@
-// The receiving thread of qvconn, its pacing rule and the connection's sink.
+// The receiving thread of qvconn and its pacing rule.
 #include "conn/receive.h"
 
 #include <sys/socket.h>
@@ -10,28 +10,6 @@ bool MessagePacing::pauseAfterMessage() {
     if (pause) counter_ = 0;
     ++counter_;
     return pause;
-}
-
-void ConnectionSink::connect(int fd) {
-    std::lock_guard<std::mutex> hold(lock_);
-    sender_ = std::make_unique<MessageSender>(fd);
-}
-
-void ConnectionSink::disconnect() {
-    std::lock_guard<std::mutex> hold(lock_);
-    sender_.reset();
-}
-
-bool ConnectionSink::connected() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return sender_ != nullptr;
-}
-
-// The lock is held for the whole message: a disconnect() waits for it, so the
-// descriptor is never written after its owner has closed it.
-void ConnectionSink::send(const Message& message) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (sender_) sender_->send(message);
 }
 
 ReceivingThread::ReceivingThread(ConnectionSink& sink, MessageHandler handler)
@@ -77,6 +55,8 @@ void ReceivingThread::waitAndServe(PipeServer* pipe, std::function<void(const St
         if (waitFailed) waitFailed(status);
         return;
     }
+    // The connection has its client: anyone else who opens the name is told it is busy.
+    pipe->stopListening();
     sink_.connect(fd);
     serve(fd, Framing::NamedPipe);
 }
@@ -93,10 +73,13 @@ void ReceivingThread::serve(int fd, Framing framing) {
         message = Message();
         if (framing == Framing::TcpIp && pacing.pauseAfterMessage()) std::this_thread::sleep_for(PACING_PAUSE);
     }
+    // Nothing more can be read: no half-dead connection is left for the client.
+    ::shutdown(fd, SHUT_RDWR);
     finished_ = true;
 }
 
 void ReceivingThread::stop() {
+    sink_.drain();
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;

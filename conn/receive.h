@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "conn/message_sink.h"
+#include "conn/connection_sink.h"
 #include "platform/message_channel.h"
 #include "platform/named_pipe.h"
 #include "platform/result.h"
@@ -35,27 +35,11 @@ private:
     int counter_ = 0;
 };
 
-// Sends whole messages on the connection once there is one; before that (a named pipe
-// no client has opened yet) and after disconnect() messages are dropped, as a failed
-// write drops them. Safe from any thread.
-class ConnectionSink : public MessageSink {
-public:
-    // From now on messages go to `fd`; the descriptor stays its owner's.
-    void connect(int fd);
-    // Messages are dropped again; returns once no send is in progress.
-    void disconnect();
-    bool connected();
-    void send(const Message& message) override;
-
-private:
-    std::mutex lock_;
-    std::unique_ptr<MessageSender> sender_;
-};
-
 // The receiving thread. It owns the connection's descriptor from the moment it has
 // one until it is destroyed, so the sink's descriptor stays valid while it runs. When
-// the client goes away or a read fails, the thread ends on its own and leaves the
-// rest of the program as it is.
+// the client goes away, a read fails or the stream breaks the framing rules (a length
+// beyond the bound), the thread shuts the connection down both ways, so the client
+// sees its end, and leaves the rest of the program as it is.
 class ReceivingThread {
 public:
     ReceivingThread(ConnectionSink& sink, MessageHandler handler);
@@ -63,15 +47,16 @@ public:
     ReceivingThread(const ReceivingThread&) = delete;
     ReceivingThread& operator=(const ReceivingThread&) = delete;
 
-    // Named pipe: waits without limit for the client to open `pipe`, connects the sink
-    // to it and receives. `waitFailed` runs on the thread when the wait fails for any
+    // Named pipe: waits without limit for the client to open `pipe`, then stops listening
+    // (a later client is told the pipe is busy), connects the sink to it and receives. `waitFailed` runs on the thread when the wait fails for any
     // reason but stop().
     void startNamedPipe(PipeServer& pipe, std::function<void(const Status&)> waitFailed);
     // TCP/IP: connects the sink to `socket` and receives, with the pacing rule.
     void startTcpIp(UniqueFd socket);
 
-    // Makes a wait or read in progress return, joins the thread, disconnects the sink
-    // and closes the descriptor. Safe to call more than once.
+    // Gives what the sink has queued (a closing MSG_CLOSE) a bounded time to leave, makes
+    // a wait or read in progress return, joins the thread, disconnects the sink and
+    // closes the descriptor. Safe to call more than once.
     void stop();
     // True once the thread's loop has ended (client gone, read failed, or stopped).
     bool finished() const { return finished_.load(); }

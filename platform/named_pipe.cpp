@@ -71,6 +71,15 @@ UniqueFd lockName(const std::string& path, Status& status) {
     return {};
 }
 
+// True while a live server holds the name's lock. The probe takes a shared lock for an
+// instant, so it never keeps a server from the name.
+bool nameIsHeld(const std::string& path) {
+    const UniqueFd fd(open((path + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return false;
+    if (flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return false;
+    return errno == EWOULDBLOCK;
+}
+
 }  // namespace
 
 PipeServer::PipeServer(PipeServer&& other) noexcept
@@ -170,8 +179,10 @@ void PipeServer::shutdown() {
     [[maybe_unused]] const ssize_t written = write(wake_.get(), &one, sizeof one);
 }
 
+void PipeServer::stopListening() { listen_.reset(); }
+
 void PipeServer::close() {
-    if (!listen_) return;
+    if (path_.empty()) return;
     unlink(path_.c_str());
     unlink((path_ + ".lock").c_str());
     listen_.reset();
@@ -205,6 +216,10 @@ UniqueFd openPipe(std::string_view os2Name, Status* status, int busyWaitMs) {
             return fd;
         }
         const int error = errno;
+        if (error == ECONNREFUSED && nameIsHeld(path)) {
+            result = Status::failure(PIPE_BUSY, "the pipe " + std::string(os2Name) + " serves another client");
+            return {};
+        }
         if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
             result = Status::failure(PIPE_NOT_FOUND, "no program serves the pipe " + std::string(os2Name));
             return {};

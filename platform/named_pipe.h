@@ -5,7 +5,8 @@
 // A live server holds a lock on "<path>.lock" beside its socket, so a second server
 // for the same name is refused and a dead server's socket file is recognised as stale.
 // Clients queue while the server is serving someone else (up to PIPE_BACKLOG of them);
-// beyond that an open is "busy".
+// beyond that an open is "busy". A server of one client only stops listening once it has
+// it (stopListening): the name stays held, and every later open fails at once as busy.
 #pragma once
 #include <string>
 #include <string_view>
@@ -38,12 +39,15 @@ public:
     // Makes a waitForClient() blocked in another thread return, now and from then on
     // (used when stopping). Safe to call from any thread while the server exists.
     void shutdown();
+    // Takes no more clients but keeps the name held: openPipe() then fails at once with
+    // PIPE_BUSY instead of queuing. Not while another thread waits for a client.
+    void stopListening();
     // Closes the listening socket and removes the name. Not while another thread waits.
     void close();
 
     const std::string& path() const { return path_; }
     int listeningFd() const { return listen_.get(); }
-    bool isOpen() const { return listen_.valid(); }
+    bool isOpen() const { return !path_.empty(); }  // the name is held (listening or not)
 
 private:
     UniqueFd listen_;
@@ -54,7 +58,8 @@ private:
 
 // Opens a client connection to `os2Name` (blocking, close-on-exec), retrying while the
 // server is busy for at most `busyWaitMs` milliseconds (then PIPE_BUSY). A name nobody
-// serves fails at once with PIPE_NOT_FOUND; a remote name with PIPE_REMOTE_NAME.
+// serves fails at once with PIPE_NOT_FOUND; a remote name with PIPE_REMOTE_NAME; a name
+// whose live server has stopped listening (it has its one client) with PIPE_BUSY.
 UniqueFd openPipe(std::string_view os2Name, Status* status = nullptr, int busyWaitMs = 5000);
 
 }  // namespace qv

@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QStringDecoder>
 #include <QTextCursor>
 
 #include "pm/control_properties.h"
 #include "pm/dialog_frame.h"
+#include "pm/text_encoding.h"
 
 namespace qv {
 
@@ -97,15 +97,9 @@ std::vector<QWidget*> controlsOf(const QWidget* dialog) {
     return controls;
 }
 
-QString textFromBytes(std::string_view bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
-    QString text = utf8(view);
-    if (utf8.hasError()) return QString::fromLatin1(view);
-    return text;
-}
+QString textFromBytes(std::string_view bytes) { return decodeText(bytes); }
 
-std::string bytesFromText(const QString& text) { return text.toStdString(); }
+std::string bytesFromText(const QString& text) { return encodeText(text); }
 
 QString mnemonicText(std::string_view bytes) {
     const QString text = textFromBytes(bytes);
@@ -191,7 +185,13 @@ void appendListItem(QWidget* control, std::string_view text, uint32_t handle) {
         item->setData(Qt::UserRole, QVariant::fromValue(handle));
         static_cast<QListWidget*>(control)->addItem(item);
     } else if (controlKind(control) == ControlKind::ComboBox) {
-        static_cast<QComboBox*>(control)->addItem(textFromBytes(text), QVariant::fromValue(handle));
+        // Filling a box chooses nothing: its first item stays a choice the user can make
+        // (and that is then reported) like any other.
+        auto* combo = static_cast<QComboBox*>(control);
+        const QSignalBlocker quiet(combo);
+        const int current = combo->currentIndex();
+        combo->addItem(textFromBytes(text), QVariant::fromValue(handle));
+        combo->setCurrentIndex(current);
     }
 }
 

@@ -1,7 +1,8 @@
 // The controls of a dialog built from a template: what kind each is, its window id and
 // marker, finding dialogs and controls by id, and the operations a program performs on
 // them (text, list items and their handles, selection, check state, enabling, the
-// changed flag, edit commands). Texts cross as bytes: UTF-8 when valid, else Latin-1.
+// changed flag, edit commands). Texts cross as bytes in the connection's text encoding
+// (pm/text_encoding.h), byte for byte both ways.
 // GUI thread only; every function accepts null and then does nothing.
 #pragma once
 #include <QString>
@@ -63,6 +64,7 @@ void insertEditText(QWidget* control, std::string_view text);
 void clearControl(QWidget* control);
 
 // List boxes and combination boxes. Item handles are numbers the program attaches.
+// Appending never changes which item is chosen: a box filled from empty has none.
 void appendListItem(QWidget* control, std::string_view text, uint32_t handle);
 int listItemCount(const QWidget* control);
 uint32_t listItemHandle(const QWidget* control, int index);  // 0 when there is no such item

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 
+#include "conn/connection_limits.h"
 #include "conn/ui/info_dialogs.h"
 #include "conn/ui/main_window_client.h"
 #include "conn/ui/main_window_profile.h"
@@ -143,6 +144,7 @@ void MainWindow::showAtStartPlace() {
 }
 
 void MainWindow::addDialogEntry(uint16_t dialogId, const QString& text) {
+    if (dialogsMenu_->actions().size() >= MAX_DIALOG_MENU_ENTRIES) return;
     QAction* action = dialogsMenu_->addAction(mnemonicText(bytesFromText(text)));
     action->setProperty(COMMAND_PROPERTY, int(dialogId));
     connect(action, &QAction::triggered, this, [this, dialogId] { runCommand(dialogId); });

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 
+#include "pm/text_encoding.h"
 #include "pm/user_profile.h"
 
 namespace qv {
@@ -20,6 +21,23 @@ void writeOptionFlag(const char* key, bool on) {
 void loadDialogOptions(DialogOptions& options) {
     options.constrain = readOptionFlag(KEY_FLAG_CONSTRAIN).value_or(DEFAULT_CONSTRAIN);
     options.center = readOptionFlag(KEY_FLAG_CENTER).value_or(DEFAULT_CENTER);
+}
+
+std::string readTextEncoding() {
+    const std::string name = readProfileEntry(QVCONN_PROFILE_APPLICATION, KEY_TEXT_ENCODING).toStdString();
+    for (const std::string& offered : offeredTextEncodings()) {
+        if (name == offered) return name;
+    }
+    return {};
+}
+
+void writeTextEncoding(const std::string& name) {
+    writeProfileEntry(QVCONN_PROFILE_APPLICATION, KEY_TEXT_ENCODING, QByteArray::fromStdString(name));
+}
+
+void loadTextEncoding() {
+    const std::string saved = readTextEncoding();
+    if (saved.empty() || !setTextEncoding(saved)) setTextEncoding(DEFAULT_TEXT_ENCODING);
 }
 
 }  // namespace qv

@@ -1,8 +1,10 @@
 // qvconn's entries in the user profile (application "Quorvane"): the Constrain and
-// Center options, one byte each, and the main window's place (pm/user_profile.h).
+// Center options, one byte each, the text encoding of the client's texts (its name,
+// pm/text_encoding.h), and the main window's place (pm/user_profile.h).
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "conn/dialog_options.h"
 
@@ -12,6 +14,7 @@ inline constexpr char QVCONN_PROFILE_APPLICATION[] = "Quorvane";
 inline constexpr char KEY_FLAG_CONSTRAIN[] = "QVCONN_FlagConstrain";
 inline constexpr char KEY_FLAG_CENTER[] = "QVCONN_FlagCenter";
 inline constexpr char KEY_SIZE_LOCATION[] = "QVCONN_SizeLocation";
+inline constexpr char KEY_TEXT_ENCODING[] = "QVCONN_TextEncoding";
 
 inline constexpr bool DEFAULT_CONSTRAIN = false;
 inline constexpr bool DEFAULT_CENTER = true;
@@ -24,5 +27,11 @@ void writeOptionFlag(const char* key, bool on);
 
 // The live options as a program start sets them: the profile's values, or the defaults.
 void loadDialogOptions(DialogOptions& options);
+
+// The saved text encoding; empty when none (or no offered one) is saved.
+std::string readTextEncoding();
+void writeTextEncoding(const std::string& name);
+// Makes the saved text encoding the live one, or UTF-8 when none is saved.
+void loadTextEncoding();
 
 }  // namespace qv

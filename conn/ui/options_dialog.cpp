@@ -2,6 +2,7 @@
 #include "conn/ui/options_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "conn/ui/main_window_profile.h"
 #include "platform/tone.h"
 #include "pm/dialog_placement.h"
+#include "pm/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -35,6 +37,11 @@ OptionsDialog::OptionsDialog(DialogOptions& options, QWidget* owner, const QWidg
     constrain_ = new QCheckBox(QStringLiteral("C&onstrain Dialogs"), this);
     center_ = new QCheckBox(QStringLiteral("&Center Dialogs"), this);
 
+    encoding_ = new QComboBox(this);
+    for (const std::string& name : offeredTextEncodings()) encoding_->addItem(QString::fromStdString(name));
+    auto* encodingLabel = new QLabel(QStringLiteral("Client &text encoding:"), this);
+    encodingLabel->setBuddy(encoding_);
+
     auto* save = commandButton("Save (Global)", OPT_SAVE, this);
     auto* apply = commandButton("Apply (Session)", OPT_APPLY, this);
     auto* cancel = commandButton("Cancel", OPT_CANCEL, this);
@@ -49,6 +56,14 @@ OptionsDialog::OptionsDialog(DialogOptions& options, QWidget* owner, const QWidg
     layout->addWidget(center_);
     layout->addWidget(explanation("New dialogs open in the middle of the screen;\n"
                                   "otherwise at the corner of this connection's window.",
+                                  this));
+    layout->addSpacing(8);
+    auto* encodingRow = new QHBoxLayout;
+    encodingRow->addWidget(encodingLabel);
+    encodingRow->addWidget(encoding_);
+    layout->addLayout(encodingRow);
+    layout->addWidget(explanation("UTF-8 when the client's texts are UTF-8; otherwise its code page.\n"
+                                  "Texts go back to the client in the same encoding.",
                                   this));
     layout->addSpacing(12);
     auto* buttons = new QHBoxLayout;
@@ -72,6 +87,9 @@ OptionsDialog::OptionsDialog(DialogOptions& options, QWidget* owner, const QWidg
         if (std::optional<bool> saved = readOptionFlag(KEY_FLAG_CENTER)) options_.center = *saved;
         center_->setChecked(options_.center.load());
     }
+    const std::string saved = readTextEncoding();
+    if (!saved.empty()) setTextEncoding(saved);
+    encoding_->setCurrentText(QString::fromStdString(textEncoding()));
 }
 
 QPushButton* OptionsDialog::button(int id) const {
@@ -97,12 +115,14 @@ void OptionsDialog::constrainClicked(bool checked) {
 void OptionsDialog::takeChecks() {
     options_.constrain = constrain_->isChecked();
     options_.center = center_->isChecked();
+    setTextEncoding(encoding_->currentText().toStdString());
 }
 
 void OptionsDialog::save() {
     takeChecks();
     writeOptionFlag(KEY_FLAG_CONSTRAIN, options_.constrain.load());
     writeOptionFlag(KEY_FLAG_CENTER, options_.center.load());
+    writeTextEncoding(textEncoding());
     tone(SAVED_TONE_HZ, SAVED_TONE_MS);
     accept();
 }

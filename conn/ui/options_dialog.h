@@ -1,12 +1,14 @@
 // The options dialog (dialog 110): the Constrain and Center options of the dialogs a
-// client shows, for this session ("Apply (Session)") or saved in the user profile for
-// every later connection ("Save (Global)").
+// client shows, and the encoding of the client's texts (UTF-8 or a single-byte code
+// page), for this session ("Apply (Session)") or saved in the user profile for every
+// later connection ("Save (Global)").
 #pragma once
 #include <QDialog>
 
 #include "conn/dialog_options.h"
 
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 
 namespace qv {
@@ -30,6 +32,7 @@ public:
 
     QCheckBox* constrainBox() const { return constrain_; }
     QCheckBox* centerBox() const { return center_; }
+    QComboBox* encodingBox() const { return encoding_; }
     QPushButton* button(int id) const;
 
     // Places the dialog as the client's dialogs are placed; called when it is shown.
@@ -45,6 +48,7 @@ private:
     const QWidget* mainClient_;
     QCheckBox* constrain_;
     QCheckBox* center_;
+    QComboBox* encoding_;
 };
 
 }  // namespace qv

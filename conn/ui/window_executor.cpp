@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "conn/connection_limits.h"
 #include "conn/event_text.h"
 #include "pm/busy_pointer.h"
 #include "pm/controls.h"
@@ -23,6 +24,7 @@ namespace qv {
 namespace {
 
 constexpr int TITLE_CHARACTERS = 50;
+constexpr auto POST_RETRY_PAUSE = std::chrono::milliseconds(50);
 // An entry field holds at least this many characters, and always the text being set.
 constexpr int ENTRY_FIELD_LIMIT = 1024;
 
@@ -34,9 +36,22 @@ const char CLOSING_QUESTION[] =
 
 QString connectionTitle(const QString& text) { return QStringLiteral("QVCONN: ") + text.left(TITLE_CHARACTERS); }
 
-WindowMessagePoster::WindowMessagePoster(std::string windowName) : windowName_(std::move(windowName)) {}
+WindowMessagePoster::WindowMessagePoster(std::string windowName)
+    : windowName_(std::move(windowName)), limit_(MAX_POSTED_MESSAGES, MAX_POSTED_BYTES) {}
 
-void WindowMessagePoster::postToWindow(WindowMessage message) { qv::postToWindow(windowName_, std::move(message)); }
+void WindowMessagePoster::postToWindow(WindowMessage message) {
+    const size_t bytes = postedBytes(message);
+    if (!limit_.acquire(bytes)) return;
+    while (!tryPostWindowMessage(windowName_, message, limit_)) {
+        if (limit_.stopped() || message.number < WM_USER || message.number > WM_USER_LAST) {
+            limit_.release(bytes);
+            return;
+        }
+        std::this_thread::sleep_for(POST_RETRY_PAUSE);
+    }
+}
+
+void WindowMessagePoster::stop() { limit_.stop(); }
 
 WindowExecutor::WindowExecutor(ConnectionWindow& window, MessageSink& sink, const DialogOptions& options,
                                const std::atomic<int>& activeEditSessions, QObject* parent,
@@ -109,7 +124,7 @@ void WindowExecutor::showDialog(WindowMessage& message) {
 
     Status status = Status::failure(EINVAL, "the dialog did not fit its template");
     TemplateDialog* created = nullptr;
-    if (!dialogTemplate.empty()) {
+    if (!dialogTemplate.empty() && modalDepth_ < MAX_NESTED_MODALS) {
         created = createDialogFromTemplate(dialogTemplate, constrain ? client : owner.data(), constrain, status);
     }
     if (created == nullptr) {
@@ -130,7 +145,9 @@ void WindowExecutor::showDialog(WindowMessage& message) {
     created->setAttribute(Qt::WA_ShowModal, true);
     created->show();
     initializeDialog(created, context_);
+    ++modalDepth_;
     created->exec();
+    --modalDepth_;
 
     if (disableOwner && ownerFrame != nullptr) ownerFrame->setEnabled(true);
     delete dialog.data();
@@ -140,7 +157,12 @@ void WindowExecutor::showDialog(WindowMessage& message) {
 void WindowExecutor::showMessageBox(WindowMessage& message) {
     const QString text = textFromBytes(bufferText(message.buffer1));
     message.buffer1.clear();
-    const int answer = qv::showMessageBox(text, message.param2);
+    int answer = 0;  // no button: "ERROR"
+    if (modalDepth_ < MAX_NESTED_MODALS) {
+        ++modalDepth_;
+        answer = qv::showMessageBox(text, message.param2);
+        --modalDepth_;
+    }
     if (!closed_) sendText(sink_, MSG_MSGBOX_RESULT, 0, messageBoxAnswerWord(answer));
 }
 
@@ -170,7 +192,9 @@ void WindowExecutor::controlOperation(WindowMessage& message) {
             break;
         case ControlKind::MultiLineEdit: insertEditText(control, text); break;
         case ControlKind::ListBox:
-        case ControlKind::ComboBox: appendListItem(control, text, CLIENT_ITEM_HANDLE); break;
+        case ControlKind::ComboBox:
+            if (listItemCount(control) < MAX_LIST_ITEMS) appendListItem(control, text, CLIENT_ITEM_HANDLE);
+            break;
         default: break;
         }
         break;

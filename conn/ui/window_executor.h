@@ -13,6 +13,7 @@
 #include "conn/ui/connection_window.h"
 #include "conn/ui/dialog_procedure.h"
 #include "conn/window_messages.h"
+#include "pm/window_messages.h"
 
 namespace qv {
 
@@ -20,14 +21,19 @@ namespace qv {
 inline constexpr char CONNECTION_WINDOW_NAME[] = "QVCONN.MainWindow";
 
 // Posts from any thread to the window registered under a name, retrying every 50 ms
-// while it does not exist yet, without limit.
+// while it does not exist yet. At most MAX_POSTED_MESSAGES messages and
+// MAX_POSTED_BYTES of buffers wait for the window thread; a poster waits for room. Once
+// stop() was called (the window thread has ended) posts are dropped and no one waits.
 class WindowMessagePoster : public WindowPoster {
 public:
     explicit WindowMessagePoster(std::string windowName = CONNECTION_WINDOW_NAME);
     void postToWindow(WindowMessage message) override;
+    void stop();
+    size_t pendingMessages() { return limit_.pendingMessages(); }
 
 private:
     std::string windowName_;
+    PostedMessageLimit limit_;
 };
 
 class WindowExecutor : public QObject {
@@ -63,6 +69,7 @@ private:
     const DialogOptions& options_;
     const std::atomic<int>& activeEditSessions_;
     DialogContext context_;
+    int modalDepth_ = 0;  // dialogs and message boxes running, one inside the other
     bool closed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conn/dialog_builder.h"
+#include "conn/menu_definition.h"
 #include "pm/dialog_template.h"
 #include "shared/byte_order.h"
 #include "shared/payload_fields.h"
@@ -110,7 +111,7 @@ TEST(DialogTemplateBuilder, ItemRecordFieldsAtTheirOffsets) {
     EXPECT_FALSE(builder.building());
 }
 
-// Runs in a scratch directory: a menu item writes "menu.dmp".
+// Runs in a scratch directory, which a menu item leaves without "menu.dmp".
 class DialogBuilderInScratch : public testing::Test {
 protected:
     void SetUp() override {
@@ -147,7 +148,8 @@ TEST_F(DialogBuilderInScratch, EveryKindAndStatusReadsBack) {
         definition("0", "FIELD", "39", "\xFF", "5", "5", "40", "12", "\xFF"),
     };
     for (const auto& item : items) add(builder, item, true);
-    EXPECT_TRUE(std::filesystem::exists("menu.dmp"));
+    EXPECT_TRUE(std::filesystem::exists(menuDumpPath()));
+    EXPECT_FALSE(std::filesystem::exists("menu.dmp"));
     const FinishedDialog done = builder.finish();
     ASSERT_TRUE(done.refusal.empty()) << done.refusal;
 
@@ -293,6 +295,23 @@ TEST(DialogTemplateBuilder, BadDefinitionsAreRefusedOrIgnored) {
         EXPECT_FALSE(builder.finish().templateBytes.empty());
         add(builder, definition("0", "DIALOG", "1002", "T", "0", "0", "9", "9", ""));
         EXPECT_TRUE(builder.finish().templateBytes.empty());
+    }
+    // A DIALOG inside a dialog's definition refuses the whole dialog, wherever it comes
+    // and whatever it holds: nothing of it is dropped silently.
+    for (const size_t at : {1u, 2u}) {
+        DialogTemplateBuilder builder;
+        builder.begin();
+        std::vector<std::vector<uint8_t>> items = {
+            definition("2", "DIALOG", "1001", "Owner", "0", "0", "200", "100", ""),
+            definition("0", "BUTTON", "10", "OK", "0", "0", "40", "12", ""),
+        };
+        items.insert(items.begin() + long(at), definition("1", "DIALOG", "1002", "Sub", "0", "0", "90", "50", ""));
+        items.push_back(definition("0", "BUTTON", "11", "Sub OK", "0", "0", "40", "12", ""));
+        for (const auto& item : items) add(builder, item, false);
+        const FinishedDialog done = builder.finish();
+        EXPECT_NE(done.refusal.find("DIALOG item inside"), std::string::npos) << at << ": " << done.refusal;
+        EXPECT_TRUE(done.templateBytes.empty());
+        EXPECT_EQ(done.dialogId, 1001);
     }
     // The first item must be the dialog.
     {

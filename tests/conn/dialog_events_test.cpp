@@ -1,5 +1,6 @@
 // What the user does in a built dialog comes back as event bytes: clicks, typing,
 // tabbing, list and menu choices, in a dialog with every kind of control.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 
 #include "connection_ui.h"
+#include "pm/text_encoding.h"
 #include "test_dirs.h"
 
 namespace qvtest {
@@ -66,7 +68,7 @@ class DialogEvents : public ConnectionUi {
 protected:
     void SetUp() override {
         before_ = std::filesystem::current_path();
-        std::filesystem::current_path(makeScratchDir("events"));  // the menu writes menu.dmp
+        std::filesystem::current_path(makeScratchDir("events"));  // menus must leave it alone
     }
     void TearDown() override { std::filesystem::current_path(before_); }
 
@@ -111,7 +113,7 @@ TEST_F(DialogEvents, UserActionsComeBackAsEventBytes) {
         doubleClickItem(list, 2);
         clickItem(single, 0);  // a list with a single client item reports nothing
         clickItem(multi, 3);
-        QTest::keyClick(combo, Qt::Key_Down);  // chooses the second colour
+        QTest::keyClick(combo, Qt::Key_Down);  // chooses the first colour: filling chose none
         clickIndicator(controlOf<QCheckBox>(dialog, 33));
         clickIndicator(controlOf<QRadioButton>(dialog, 32));
         EXPECT_FALSE(controlOf<QRadioButton>(dialog, 31)->isChecked());
@@ -162,7 +164,7 @@ TEST_F(DialogEvents, UserActionsComeBackAsEventBytes) {
         {36, "ITEMSELECTED 3"},
         {36, "ITEMSELECTED_ENTER 3"},
         {37, "ITEMSELECTED 1 3 4"},
-        {20, "ITEMSELECTED 2"},
+        {20, "ITEMSELECTED 1"},
         {33, "UNCHECKED"},
         {32, "CHECKED"},
         {35, "Field"},
@@ -242,17 +244,85 @@ TEST_F(DialogEvents, ClientOperationsOnControls) {
     });
 }
 
-TEST_F(DialogEvents, CombinationBoxChosenByTheClientReportsToo) {
+// Texts go back to the client byte for byte in the connection's encoding: a field set by
+// the client and merely tabbed through reports the very bytes it got (0x80 to 0xFF
+// included); a field the user types into reports the typed letters in that encoding,
+// and a letter the encoding cannot write as "?".
+TEST_F(DialogEvents, FieldTextsComeBackInTheConnectionsEncoding) {
+    std::string high;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) high += char(byte);
+    const struct {
+        const char* encoding;
+        std::string typedBytes;  // of the typed "é€"
+    } cases[] = {
+        {"UTF-8", "\xc3\xa9\xe2\x82\xac"},
+        {"IBM850", "\x82?"},
+        {"ISO-8859-1", "\xe9?"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(qv::setTextEncoding(c.encoding));
+        const std::vector<std::vector<uint8_t>> items = {
+            itemDefinition("2", "DIALOG", 1001, "Encoding", 0, 0, 200, 80),
+            itemDefinition("0", "FIELD", 35, "caf\xe9", 10, 50, 170, 10),
+            itemDefinition("0", "FIELD", 39, "\xFF", 10, 20, 170, 10),
+        };
+        runDialog(items, 1001, [&](qv::TemplateDialog* dialog) {
+            feed(makeTextMessage(qv::MSG_CTL_SET, "caf\xe9 " + high, 35, 1001));
+            EXPECT_TRUE(waitFor([&] { return controlOf<QLineEdit>(dialog, 35)->text().size() == 133; }));
+            sink.take();
+            QTest::mouseClick(controlOf<QLineEdit>(dialog, 35), Qt::LeftButton);
+            pressKey(Qt::Key_Tab);
+            for (const QChar letter : QString::fromUtf8("\xc3\xa9\xe2\x82\xac")) {
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(letter),
+                                    Qt::NoModifier);
+            }
+            pressKey(Qt::Key_Tab);
+            EXPECT_TRUE(waitFor([&] { return sink.sent().size() >= 2; }));
+            EXPECT_EQ(sink.take(), (std::vector<Bytes>{eventBytes(35, "caf\xe9 " + high), eventBytes(39, c.typedBytes)}))
+                << c.encoding;
+            dialog->reject();
+        });
+        sink.take();
+    }
+    ASSERT_TRUE(qv::setTextEncoding(qv::DEFAULT_TEXT_ENCODING));
+}
+
+// Every choice is reported once, the first item's included, whether the client or the
+// user makes it; filling the box (also again after clearing it) chooses nothing.
+TEST_F(DialogEvents, CombinationBoxReportsEveryChoiceOnceTheFirstItemIncluded) {
     runDialog(allKindsDialog(), 1001, [&](qv::TemplateDialog* dialog) {
         auto* combo = controlOf<QComboBox>(dialog, 20);
-        fill(20, {"Red", "Green", "Blue"});
-        EXPECT_TRUE(waitFor([&] { return combo->count() == 3; }));
-        sink.take();
-        feed(makeTextMessage(qv::MSG_CTL_SELECT, "3", 20, 1001));
-        EXPECT_TRUE(waitFor([&] { return combo->currentIndex() == 2; }));
-        const std::vector<Bytes> sent = sink.take();
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0], eventBytes(20, "ITEMSELECTED 3"));
+        const struct {
+            const char* by;  // a MSG_CTL_SELECT payload, or "user" for a choice in the list
+            int index;
+            const char* event;
+        } CHOICES[] = {
+            {"1", 0, "ITEMSELECTED 1"}, {"3", 2, "ITEMSELECTED 3"}, {"user", 0, "ITEMSELECTED 1"},
+            {"user", 1, "ITEMSELECTED 2"}, {"1", 0, "ITEMSELECTED 1"},
+        };
+        sink.take();  // "DIALOGOPENING"
+        for (int round = 0; round < 2; ++round) {
+            fill(20, {"Red", "Green", "Blue"});
+            EXPECT_TRUE(waitFor([&] { return poster.pendingMessages() == 0; }));
+            EXPECT_EQ(combo->count(), 3);
+            EXPECT_EQ(combo->currentIndex(), -1) << "filling chose an item";
+            QTest::qWait(20);
+            EXPECT_TRUE(sink.take().empty()) << "filling reported a choice";
+            for (const auto& choice : CHOICES) {
+                if (std::string(choice.by) == "user") {
+                    combo->showPopup();
+                    QAbstractItemView* view = combo->view();
+                    EXPECT_TRUE(waitFor([&] { return view->isVisible(); }));
+                    view->setCurrentIndex(view->model()->index(choice.index, 0));
+                    QTest::keyClick(view, Qt::Key_Return);
+                } else {
+                    feed(makeTextMessage(qv::MSG_CTL_SELECT, choice.by, 20, 1001));
+                }
+                EXPECT_TRUE(waitFor([&] { return combo->currentIndex() == choice.index; })) << choice.by;
+                QTest::qWait(20);
+                EXPECT_EQ(sink.take(), std::vector<Bytes>{eventBytes(20, choice.event)}) << choice.by << " " << choice.index;
+            }
+        }
         dialog->reject();
     });
 }

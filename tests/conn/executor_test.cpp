@@ -39,7 +39,7 @@ public:
 
 class ExecutorTest : public testing::Test {
 protected:
-    // Menu items write "menu.dmp" into the current directory.
+    // A scratch current directory, which menu items must leave alone.
     void SetUp() override {
         before_ = std::filesystem::current_path();
         std::filesystem::current_path(qvtest::makeScratchDir("executor"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conn/menu_definition.h"
+#include "platform/runtime_paths.h"
 #include "pm/menu_template.h"
 #include "shared/byte_order.h"
 #include "test_dirs.h"
@@ -149,15 +150,20 @@ void inScratchDirectory(Body body) {
     std::filesystem::current_path(before);
 }
 
-std::vector<std::string> dumpLines() {
-    std::ifstream file("menu.dmp", std::ios::binary);
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> dumpLines() {
+    const std::string all = fileText(menuDumpPath());
+    EXPECT_FALSE(all.empty());
+    if (all.empty()) return {};
+    EXPECT_EQ(all.back(), '\n');
     std::vector<std::string> lines;
     std::string line;
-    std::string all = text.str();
-    EXPECT_FALSE(all.empty());
-    EXPECT_EQ(all.back(), '\n');
     std::istringstream in(all);
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
@@ -189,6 +195,35 @@ TEST(MenuDefinition, DumpFileShowsDefinitionBufferAndLevel) {
         EXPECT_EQ(lines[1], zeroLine);
         EXPECT_EQ(lines[11], "Level[0]");
     });
+}
+
+// The file lives in the private runtime directory, readable by its owner only, and
+// never in the directory the program was started in.
+TEST(MenuDefinition, DumpFileIsPrivateAndNotInTheCurrentDirectory) {
+    inScratchDirectory([] {
+        std::filesystem::remove(menuDumpPath());
+        ASSERT_TRUE(parseMenuDefinitionWithDump("(File)").ok());
+        EXPECT_FALSE(std::filesystem::exists("menu.dmp"));
+        const std::filesystem::path path = menuDumpPath();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.filename(), "menu.dmp");
+        EXPECT_EQ(path.parent_path(), std::filesystem::path(runtimeDirectory().path));
+        const auto permissions = std::filesystem::status(path).permissions();
+        EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    });
+}
+
+// A symbolic link put where the file goes is not followed: its target keeps its bytes.
+TEST(MenuDefinition, DumpFileNeverWritesThroughASymbolicLink) {
+    const std::string target = qvtest::makeScratchDir("menu-link") + "/victim";
+    std::ofstream(target, std::ios::binary) << "keep me";
+    const std::filesystem::path path = menuDumpPath();
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    EXPECT_TRUE(parseMenuDefinitionWithDump("(File)").ok());
+    EXPECT_EQ(fileText(target), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path)));
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -236,9 +236,14 @@ TEST_F(ConnectionUi, RefusedOrBrokenDialogsReportError) {
     feedDialog(tooMany);
     feedDialog({itemDefinition("0", "DIALOG", 1002, "T", 0, 0, 50, 50), itemDefinition("0", "WIDGET", 3, "T", 0, 0, 5, 5)});
     feed(makeEmptyMessage(qv::MSG_DLG_SHOW));  // no MSG_DLG_BEGIN: nothing
-    EXPECT_TRUE(waitFor([&] { return sink.sent().size() >= 2; }));
+    feedDialog({itemDefinition("2", "DIALOG", 1003, "Owner", 0, 0, 200, 100),
+                itemDefinition("1", "DIALOG", 1004, "Sub", 0, 0, 90, 50),
+                itemDefinition("0", "BUTTON", 5, "OK", 0, 0, 40, 12)});
+    EXPECT_TRUE(waitFor([&] { return sink.sent().size() >= 3; }));
     QTest::qWait(50);
-    EXPECT_EQ(sink.sent(), (std::vector<Bytes>{eventBytes(1001, "ERROR"), eventBytes(1002, "ERROR")}));
+    EXPECT_EQ(sink.sent(), (std::vector<Bytes>{eventBytes(1001, "ERROR"), eventBytes(1002, "ERROR"),
+                                               eventBytes(1003, "ERROR")}));
+    EXPECT_EQ(qv::findDialog(1004, window.client), nullptr);
 }
 
 // A dialog dismissed while a later one runs disappears at once; its end is reported

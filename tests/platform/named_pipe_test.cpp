@@ -168,6 +168,36 @@ TEST(NamedPipe, TheNameOfADeadServerIsServedAgain) {
     EXPECT_TRUE(server.waitForClient(nullptr, 5000));
 }
 
+// A server of one client stops listening once it has it: later opens are busy at once,
+// never left connected and unread; the name is free again once the server closes.
+TEST(NamedPipe, AServerThatStoppedListeningIsBusyAtOnce) {
+    PipeServer server;
+    ASSERT_TRUE(server.create(NAME).ok());
+    UniqueFd first = openPipe(NAME);
+    ASSERT_TRUE(first);
+    UniqueFd served = server.waitForClient(nullptr, 5000);
+    ASSERT_TRUE(served);
+    server.stopListening();
+    EXPECT_TRUE(server.isOpen());
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Status status;
+        const auto started = Clock::now();
+        EXPECT_FALSE(openPipe(NAME, &status, 5000));
+        EXPECT_EQ(PIPE_BUSY, status.code) << status.message;
+        EXPECT_LT(Clock::now() - started, 1s);
+    }
+    // The first client is still served.
+    ASSERT_TRUE(writeText(first.get(), "still here"));
+    EXPECT_EQ(readSome(served.get()), "still here");
+
+    server.close();
+    Status status;
+    EXPECT_FALSE(openPipe(NAME, &status, 5000));
+    EXPECT_EQ(PIPE_NOT_FOUND, status.code) << status.message;
+    EXPECT_TRUE(server.create(NAME).ok());
+}
+
 TEST(NamedPipe, CloseRemovesTheName) {
     PipeServer server;
     ASSERT_TRUE(server.create(NAME).ok());

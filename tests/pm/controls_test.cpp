@@ -53,7 +53,7 @@ TEST_F(Controls, TextsAsBytes) {
     EXPECT_EQ(controlText(control(1)), "~Yes & no");
     setControlText(control(9), "caf\xc3\xa9");
     EXPECT_EQ(controlText(control(9)), "caf\xc3\xa9");
-    EXPECT_EQ(textFromBytes("caf\xe9"), QString::fromUtf8("caf\xc3\xa9")) << "not UTF-8: read as Latin-1";
+    EXPECT_EQ(bytesFromText(textFromBytes("caf\xe9")), "caf\xe9") << "not UTF-8, yet kept byte for byte";
 
     setTextLimit(control(2), 4);
     setControlText(control(2), "abcdef");

@@ -304,10 +304,10 @@ TEST_F(ShownDialog, ListsReportSelectionAndEnter) {
     appendListItem(combo, "two", 99);
     selected.clear();
     combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);  // filling chose none: the first item is a choice
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toInt(), 15);
-    EXPECT_EQ(selectedListItems(combo), std::vector<int>{1});
+    EXPECT_EQ(selectedListItems(combo), std::vector<int>{0});
 }
 
 TEST_F(ShownDialog, EndingTheDialogEndsTheFieldsFocusOnce) {
