@@ -13,12 +13,12 @@
 namespace qv {
 
 enum class LoadResult {
-    Loaded,     // the reader reached the end of the input
-    NotOpened,  // the file does not exist, or the pipe could not be opened: the document is empty
-    Unreadable, // the file exists but cannot be read: the document is empty and NoSave
-    ReadError,  // the input reported an error: the records read so far stay
-    Failure,    // no record for another reason (delimited format on the pipe)
-    NoMemory,   // the pool ran out: the records read so far stay
+    Loaded,      // the reader reached the end of the input
+    NotOpened,   // the file does not exist, or the pipe could not be opened: the document is empty
+    Unreadable,  // the file exists but cannot be read: the document is empty and NoSave
+    ReadError,   // the input reported an error: the records read so far stay
+    Failure,     // no record for another reason (delimited format on the pipe)
+    NoMemory,    // the pool ran out: the records read so far stay
 };
 
 struct LoadReport {
@@ -71,8 +71,8 @@ SaveReport saveFailure(SaveResult result, Status status);
 
 // Writes every line to document.fileName; on success the document's handle is the
 // saved file. A file this process may not write (checked at the time of the save, as
-// opening it for writing would judge) is left alone: CannotOpen. Does not touch the Modified flag (the command clears it). onProgress
-// hears the bytes written so far.
+// opening it for writing would judge) is left alone: CannotOpen. Does not touch the
+// Modified flag (the command clears it). onProgress hears the bytes written so far.
 SaveReport saveFile(Document& document, const ProgressHook& onProgress = {});
 
 // The size of the document written in its format (to measure a save's progress).
