@@ -171,6 +171,8 @@ void EditorView::setHexView(bool hex) {
 void EditorView::setWindowMode(WindowMode mode) {
     if (session_.display.mode == mode) return;
     session_.display.mode = mode;
+    // Line-command mode starts scrolling by a page.
+    if (mode == WindowMode::LineCommand) session_.display.scrollAmount = ScrollAmount::Page;
     markForRepaint(REPAINT_LAYOUT);
     placeFocusCursor();
 }

@@ -49,7 +49,8 @@ public:
     // Text or hex view.
     void setHexView(bool hex);
     // Switches the mode: the window is laid out again, and an input area the new mode
-    // does not offer gives the keyboard back to the text area.
+    // does not offer gives the keyboard back to the text area. Line-command mode starts
+    // with the scroll amount "PAGE ".
     void setWindowMode(WindowMode mode);
     // Places the cursor of the input area that has the focus.
     void placeFocusCursor();

@@ -137,6 +137,8 @@ TEST(ScrollingView, SidewaysByTheAmountOfLineCommandModeOnly) {
     EXPECT_EQ(shown.session.view.leftColumn, 1);
 
     shown.view->setWindowMode(WindowMode::LineCommand);
+    EXPECT_EQ(shown.session.display.scrollAmount, ScrollAmount::Page) << "line-command mode starts with PAGE";
+    shown.view->setScrollAmount(ScrollAmount::Half);
     press(shown, Qt::Key_F11);
     EXPECT_EQ(shown.session.view.leftColumn, 41) << "HALF of 80 columns";
     EXPECT_EQ(shown.session.view.cursorColumn, 41);
