@@ -1,12 +1,13 @@
-// Block creation, the start of qvconn and the answer to the client.
+// The start of qvconn, the wait for it and the answer to the client.
 #include "connection_handoff.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "agent/agent_messages.h"
+#include "platform/deadline.h"
 #include "platform/event_semaphore.h"
 #include "platform/process.h"
 #include "shared/byte_order.h"
@@ -16,52 +17,39 @@ namespace qv {
 
 namespace {
 
-// How often the wait for readyEvent looks at the stop signal.
+// How often the wait for readyEvent looks at the stop signal and at qvconn's end.
 constexpr int READY_WAIT_SLICE_MS = 50;
 
-uint32_t* eventWord(const SharedHeap& heap, uint32_t blockOffset, size_t at) {
-    return reinterpret_cast<uint32_t*>(heap.at(blockOffset + uint32_t(at), 4));
+bool hasEnded(int processEnd) {
+    if (processEnd < 0) return false;
+    pollfd watched{processEnd, POLLIN, 0};
+    return poll(&watched, 1, 0) > 0;
 }
 
-// Waits for qvconn's post; a stop ends the wait early.
-HandoffOutcome waitUntilReady(const SharedHeap& heap, uint32_t blockOffset, const StopSignal& stop) {
-    EventSemaphore ready(eventWord(heap, blockOffset, READY_EVENT_AT));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(READY_WAIT_MS);
+// Waits for qvconn's post; a stop ends the wait early, and so does qvconn ending
+// without having posted (`processEnd`: its pidfd, or -1 when there is none).
+HandoffOutcome waitUntilReady(const SharedHeap& heap, uint32_t blockOffset, int processEnd, const StopSignal& stop) {
+    EventSemaphore ready(reinterpret_cast<uint32_t*>(heap.at(blockOffset + uint32_t(READY_EVENT_AT), 4)));
+    const Deadline deadline = Deadline::after(READY_WAIT_MS);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (ready.wait(int(std::clamp<long long>(left.count(), 0, READY_WAIT_SLICE_MS)))) return HandoffOutcome::Ready;
+        if (ready.wait(std::min(deadline.pollTimeout(), READY_WAIT_SLICE_MS))) return HandoffOutcome::Ready;
         if (stop.raised()) return HandoffOutcome::Stopped;
-        if (left.count() <= 0) return HandoffOutcome::Failed;
+        if (hasEnded(processEnd)) return ready.isPosted() ? HandoffOutcome::Ready : HandoffOutcome::Failed;
+        if (deadline.passed()) return HandoffOutcome::Failed;
     }
 }
 
-void watchChild(pid_t pid, const NotificationGatePtr& notifications) {
-    ChildWatcher watcher(pid, [notifications](pid_t, int) {
+// Watches the started qvconn on its own thread: when it ends, its block is reclaimed
+// if it did not give it back, and the window redraws the session marks.
+void watchChild(pid_t pid, const BlockTicket& block, const HandoffContext& context) {
+    ChildWatcher watcher(pid, [blocks = context.blocks, block, notifications = context.notifications](pid_t, int) {
+        blocks->reclaim(block);
         if (notifications) notifications->notify(AGM_STATUS_CHANGED);
     });
     watcher.detach();
 }
 
 }  // namespace
-
-std::optional<uint32_t> createConnectionBlock(const HandoffContext& context, uint16_t kind, Service service, int32_t handle,
-                                              const std::string& name) {
-    const std::optional<uint32_t> offset = context.heap->allocate(BLOCK_ALLOCATION_SIZE);
-    if (!offset) return std::nullopt;
-    ConnectionBlock block;
-    block.kind = kind;
-    block.handle = handle;
-    // `address` stays 0: every reference into the heap is an offset here, so there is no
-    // base address to record, and no component reads the field.
-    block.sessionCounter = context.countersOffset + uint32_t(sessionCounterOffset(service));
-    block.closeEvent = *offset + uint32_t(CLOSE_EVENT_AT);
-    block.readyEvent = *offset + uint32_t(READY_EVENT_AT);
-    block.setName(name);
-    encodeBlock(block, context.heap->at(*offset, CONNECTION_BLOCK_SIZE));
-    EventSemaphore(eventWord(*context.heap, *offset, CLOSE_EVENT_AT)).reset();
-    EventSemaphore(eventWord(*context.heap, *offset, READY_EVENT_AT)).reset();
-    return offset;
-}
 
 void setHandoffReply(HeaderBytes& header, uint32_t code, uint32_t length, uint32_t param32) {
     putU32Le(&header[0], code);
@@ -70,38 +58,50 @@ void setHandoffReply(HeaderBytes& header, uint32_t code, uint32_t length, uint32
 }
 
 bool sendAll(int fd, const uint8_t* data, size_t size) {
+    const Deadline deadline = Deadline::after(REPLY_SEND_MS);
     while (size > 0) {
-        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        // Non-blocking per call: the descriptor's own mode is shared with the qvconn
+        // that inherits a TCP/IP socket and stays as it is.
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        pollfd watched{fd, POLLOUT, 0};
+        if (deadline.passed() || (poll(&watched, 1, deadline.pollTimeout()) < 0 && errno != EINTR)) return false;
     }
     return true;
 }
 
-HandoffResult handOffConnection(const HandoffContext& context, uint32_t blockOffset, int clientFd, HeaderBytes request,
+HandoffResult handOffConnection(const HandoffContext& context, const BlockTicket& block, int clientFd, HeaderBytes request,
                                 uint32_t readyCode, uint32_t failedCode, int inheritFd, const StopSignal& stop) {
     HandoffResult result;
-    const SpawnResult started = spawnProgram(context.connProgram, {std::to_string(blockOffset)}, inheritFd);
+    uint8_t reply[MESSAGE_HEADER_SIZE + CONNECTION_BLOCK_SIZE];
+    const SpawnResult started = spawnProgram(context.connProgram, {std::to_string(block.offset)}, inheritFd);
     if (started.status.ok()) {
         result.pid = started.pid;
-        watchChild(started.pid, context.notifications);
-        result.outcome = waitUntilReady(*context.heap, blockOffset, stop);
+        // Taken before the watcher can reap the child, so it names this process.
+        const UniqueFd processEnd = processEndFd(started.pid);
+        watchChild(started.pid, block, context);
+        result.outcome = waitUntilReady(*context.heap, block.offset, processEnd.get(), stop);
+        // The post counts only while the block is still the one this qvconn was given.
+        if (result.outcome == HandoffOutcome::Ready && !context.blocks->read(block, reply + MESSAGE_HEADER_SIZE))
+            result.outcome = HandoffOutcome::Failed;
     } else {
         // No process exists that could ever take the block: answer at once and reclaim it.
-        context.heap->free(blockOffset);
+        context.blocks->reclaim(block);
     }
 
     if (result.outcome == HandoffOutcome::Ready) {
-        setHandoffReply(request, readyCode, uint32_t(CONNECTION_BLOCK_SIZE), blockOffset);
-        uint8_t reply[MESSAGE_HEADER_SIZE + CONNECTION_BLOCK_SIZE];
+        setHandoffReply(request, readyCode, uint32_t(CONNECTION_BLOCK_SIZE), block.offset);
         std::copy(request.begin(), request.end(), reply);
-        std::copy_n(context.heap->at(blockOffset, CONNECTION_BLOCK_SIZE), CONNECTION_BLOCK_SIZE, reply + MESSAGE_HEADER_SIZE);
-        sendAll(clientFd, reply, sizeof reply);
+        result.replied = sendAll(clientFd, reply, sizeof reply);
     } else {
         setHandoffReply(request, failedCode, 0, 0);
-        sendAll(clientFd, request.data(), request.size());
+        result.replied = sendAll(clientFd, request.data(), request.size());
     }
     if (context.notifications) context.notifications->notify(AGM_STATUS_CHANGED);
     return result;

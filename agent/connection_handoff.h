@@ -1,17 +1,16 @@
-// The hand-off every listener shares: a connection block in the shared heap, one
-// qvconn process started with the block's heap offset as its only argument, a bounded
-// wait for qvconn's readyEvent, and the answer to the client (the ready header and the
-// 130 bytes, or the failure header alone).
-//
-// A block is allocated together with its two event words: the 130 bytes at the
-// allocation's offset, `readyEvent` at +132 and `closeEvent` at +136 (their offsets are
-// stored in the block), so the one free() that qvconn does at its end releases all three.
+// The hand-off every listener shares: a connection block in the shared heap (made by
+// the BlockLedger), one qvconn process started with the block's heap offset as its only
+// argument, a bounded wait for qvconn's readyEvent, and the answer to the client (the
+// ready header and the 130 bytes, or the failure header alone). Every started qvconn
+// is watched: when it ends, the ledger takes back a block it did not give back.
 #pragma once
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
+#include "agent/block_ledger.h"
 #include "agent/notifications.h"
 #include "agent/stop_signal.h"
 #include "platform/shared_heap.h"
@@ -21,25 +20,25 @@
 namespace qv {
 
 inline constexpr int READY_WAIT_MS = 30000;
-inline constexpr size_t READY_EVENT_AT = 132;
-inline constexpr size_t CLOSE_EVENT_AT = 136;
-inline constexpr size_t BLOCK_ALLOCATION_SIZE = 140;
+// How long one reply may wait for a client that does not read.
+inline constexpr int REPLY_SEND_MS = 2000;
 inline constexpr char CONN_PROGRAM_NAME[] = "qvconn";
 
+// Describes a TCP/IP peer by its IPv4 address (network order) for the block's `name`.
+using PeerLookup = std::function<std::string(uint32_t networkOrderAddress)>;
+
 // What the listeners share: the heap, where the session counters are, which program
-// takes the connections, and where notifications go.
+// takes the connections, and where notifications go; the block ledger (the service
+// thread makes it when none is given) and how TCP/IP peers are named (empty: the
+// system's reverse look-up).
 struct HandoffContext {
     SharedHeap* heap = nullptr;
     uint32_t countersOffset = 0;
     std::string connProgram = CONN_PROGRAM_NAME;  // a name beside the agent, or a path
     NotificationGatePtr notifications;
+    std::shared_ptr<BlockLedger> blocks;
+    PeerLookup lookUpPeer;
 };
-
-// Sub-allocates and fills a block for `service`: signature, kind, the service's session
-// counter, both event words reset, `handle` and `name` as given. Empty when the heap
-// is full.
-std::optional<uint32_t> createConnectionBlock(const HandoffContext& context, uint16_t kind, Service service,
-                                              int32_t handle = 0, const std::string& name = {});
 
 // Sets the hand-off fields of a 16-byte header: `code`, `length` (big-endian) and
 // `param32` (little-endian); the other bytes stay as they are.
@@ -49,18 +48,21 @@ enum class HandoffOutcome { Ready, Failed, Stopped };
 
 struct HandoffResult {
     HandoffOutcome outcome = HandoffOutcome::Failed;
-    pid_t pid = -1;  // the qvconn started, or -1
+    pid_t pid = -1;         // the qvconn started, or -1
+    bool replied = false;   // the whole reply reached the client's socket
 };
 
 // Starts qvconn for the block (`inheritFd`, when >= 0, is the one descriptor it
-// inherits), watches it end, waits up to READY_WAIT_MS for its readyEvent, then
-// answers on `clientFd`: `request` with the ready fields and the block, or with the
-// failure code alone. A stop during the wait also answers the failure. The block
-// stays allocated (qvconn owns it) unless no process could be started at all.
-HandoffResult handOffConnection(const HandoffContext& context, uint32_t blockOffset, int clientFd, HeaderBytes request,
+// inherits), watches it end, waits up to READY_WAIT_MS for its readyEvent (less when
+// qvconn ends first), then answers on `clientFd`: `request` with the ready fields and
+// the block, or with the failure code alone. A stop during the wait also answers the
+// failure. The block stays allocated (qvconn owns it) until qvconn frees it or ends;
+// when no process could be started it is reclaimed at once.
+HandoffResult handOffConnection(const HandoffContext& context, const BlockTicket& block, int clientFd, HeaderBytes request,
                                 uint32_t readyCode, uint32_t failedCode, int inheritFd, const StopSignal& stop);
 
-// Writes all bytes to a socket (without SIGPIPE); false when the peer is gone.
+// Writes all bytes to a socket (without SIGPIPE), waiting at most REPLY_SEND_MS for a
+// peer that does not read; false when the peer is gone or the time ran out.
 bool sendAll(int fd, const uint8_t* data, size_t size);
 
 }  // namespace qv

@@ -12,6 +12,7 @@ namespace qv {
 
 ServiceThread::ServiceThread(HandoffContext context, Availability availability)
     : context_(std::move(context)), availability_(availability) {
+    if (!context_.blocks) context_.blocks = std::make_shared<BlockLedger>(*context_.heap, context_.countersOffset);
     // There is no APPC transport to listen with.
     availability_.appc = false;
 }
@@ -44,6 +45,8 @@ void ServiceThread::close() {
     }
     npipe_.stop();
     tcpip_.stop();
+    // Watchers of qvconn processes that end later must not reach the heap, which goes next.
+    context_.blocks->close();
 }
 
 bool ServiceThread::waitUntilIdle(int timeoutMs) {

@@ -34,7 +34,8 @@ public:
     Status start();
     // Queues one SVC_* request.
     void post(uint32_t request, const AgentConfig& config);
-    // Handles the requests already queued, ends the thread and stops every listener.
+    // Handles the requests already queued, ends the thread, stops every listener and
+    // closes the block ledger.
     void close();
     // Waits at most `timeoutMs` until every request posted so far has been handled.
     bool waitUntilIdle(int timeoutMs);

@@ -3,13 +3,19 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 
 #include "agent/agent_messages.h"
+#include "agent/client_workers.h"
 #include "agent/config_options.h"
 #include "platform/tone.h"
 #include "platform/unique_fd.h"
@@ -68,6 +74,49 @@ private:
     std::optional<uint32_t> offset_;
 };
 
+std::string dottedAddress(uint32_t networkOrderAddress) {
+    in_addr address{networkOrderAddress};
+    char dotted[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+    return dotted;
+}
+
+// Runs the look-up on a thread of its own and waits for it at most PEER_LOOKUP_MS; a
+// look-up still busy then goes on alone and its answer is dropped.
+std::string lookUpPeerWithin(const PeerLookup& lookUp, uint32_t networkOrderAddress) {
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable given;
+        std::optional<std::string> name;
+    };
+    const auto answer = std::make_shared<Answer>();
+    std::thread([answer, lookUp, networkOrderAddress] {
+        std::string name = lookUp(networkOrderAddress);
+        std::lock_guard hold(answer->lock);
+        answer->name = std::move(name);
+        answer->given.notify_all();
+    }).detach();
+    std::unique_lock hold(answer->lock);
+    if (answer->given.wait_for(hold, std::chrono::milliseconds(PEER_LOOKUP_MS), [&] { return answer->name.has_value(); }))
+        return *answer->name;
+    return dottedAddress(networkOrderAddress);
+}
+
+// A worker's part for one accepted connection: its name in the block, then the hand-off.
+void handOffPeer(const HandoffContext& context, const BlockTicket& block, int socket, uint32_t networkOrderAddress,
+                 const StopSignal& stop) {
+    const std::string name = lookUpPeerWithin(context.lookUpPeer ? context.lookUpPeer : PeerLookup(describePeer),
+                                              networkOrderAddress);
+    uint8_t* blockBytes = context.heap->at(block.offset, CONNECTION_BLOCK_SIZE);
+    ConnectionBlock filled = decodeBlock(blockBytes);
+    filled.handle = socket;
+    filled.setName(name);
+    encodeBlock(filled, blockBytes);
+    // The socket gets no receive or send time-out: qvconn's reads on an idle
+    // connection must wait as long as the client keeps it open.
+    handOffConnection(context, block, socket, HeaderBytes{}, HANDOFF_TCPIP_READY, HANDOFF_TCPIP_FAILED, socket, stop);
+}
+
 }  // namespace
 
 uint16_t listeningPort(uint32_t tcpipPort) {
@@ -79,14 +128,13 @@ std::string describePeer(uint32_t networkOrderAddress) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = networkOrderAddress;
-    char dotted[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
+    const std::string dotted = dottedAddress(networkOrderAddress);
     char host[NI_MAXHOST] = {};
     if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
         return dotted;
     std::string described = std::string(host) + " (" + dotted + ")";
     // A host name too long for the block keeps the address, which always fits.
-    return described.size() < BLOCK_NAME_SIZE ? described : std::string(dotted);
+    return described.size() < BLOCK_NAME_SIZE ? described : dotted;
 }
 
 void runTcpipListener(const HandoffContext& context, const AgentConfig& config, Listener& listener, const StopSignal& stop) {
@@ -108,9 +156,11 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
     if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0)
         return endOnFailure(context, listener, TCPIP_BIND_FAILED_TEXT);
 
+    ClientWorkers workers;
     for (;;) {
         if (listen(listening.get(), TCPIP_BACKLOG) != 0) return endOnFailure(context, listener, TCPIP_LISTEN_FAILED_TEXT);
-        const std::optional<uint32_t> block = createConnectionBlock(context, KIND_TCPIP, Service::TcpIp);
+        if (!workers.waitForRoom(stop)) return;
+        const std::optional<BlockTicket> block = context.blocks->create(KIND_TCPIP, Service::TcpIp);
         if (!block) {
             if (!sleepUnlessStopped(stop, HEAP_FULL_PAUSE_MS)) return;
             continue;
@@ -122,7 +172,7 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
         if (waited == WaitResult::Ready)
             accepted.reset(accept4(listening.get(), reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC));
         if (!accepted) {
-            context.heap->free(*block);
+            context.blocks->reclaim(*block);
             if (waited == WaitResult::Stopped) return;
             if (waited == WaitResult::Failed) return endOnFailure(context, listener, nullptr);
             // A failed accept (out of descriptors, a peer that left) is paced, not spun on.
@@ -130,18 +180,10 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
             continue;
         }
         putSocketAddress(record.at(record_offset::peer), peer);
-
-        uint8_t* blockBytes = context.heap->at(*block, CONNECTION_BLOCK_SIZE);
-        ConnectionBlock filled = decodeBlock(blockBytes);
-        filled.handle = accepted.get();
-        filled.setName(describePeer(peer.sin_addr.s_addr));
-        encodeBlock(filled, blockBytes);
-
-        // The socket gets no receive or send time-out: qvconn's reads on an idle
-        // connection must wait as long as the client keeps it open.
-        const HandoffResult handed = handOffConnection(context, *block, accepted.get(), HeaderBytes{}, HANDOFF_TCPIP_READY,
-                                                       HANDOFF_TCPIP_FAILED, accepted.get(), stop);
-        if (handed.outcome == HandoffOutcome::Stopped) return;
+        workers.start([&context, &stop, block = *block, fd = accepted.release(), address = peer.sin_addr.s_addr] {
+            const UniqueFd socket(fd);
+            handOffPeer(context, block, socket.get(), address, stop);
+        });
     }
 }
 

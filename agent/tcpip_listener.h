@@ -1,7 +1,10 @@
 // The TCP/IP listener: binds the configured address and port (port 0 = 7000, address
 // 0 = every local address), listens with a backlog of 5 and hands each accepted socket
 // to a new qvconn, which inherits it as its one extra descriptor; the agent then
-// closes its own copy. The block's `name` describes the peer.
+// closes its own copy. The block's `name` describes the peer. Each accepted connection
+// is named and handed off on its own worker thread (see ClientWorkers), so neither a
+// slow reverse look-up nor a slow qvconn holds up the next accept; a look-up that takes
+// longer than PEER_LOOKUP_MS leaves the dotted address as the name.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,6 +17,7 @@ namespace qv {
 
 inline constexpr int TCPIP_BACKLOG = 5;
 inline constexpr size_t TCPIP_LISTENER_RECORD_SIZE = 36;
+inline constexpr int PEER_LOOKUP_MS = 2000;
 
 // The port the listener binds for a configured `tcpipPort`.
 uint16_t listeningPort(uint32_t tcpipPort);
@@ -22,7 +26,8 @@ uint16_t listeningPort(uint32_t tcpipPort);
 // block's name with its address, else "a.b.c.d".
 std::string describePeer(uint32_t networkOrderAddress);
 
-// The body of the TCP/IP listener thread; returns when stopped or on a failure (then
+// The body of the TCP/IP listener thread (peers named by `context.lookUpPeer`, or by
+// describePeer when it is empty); returns when stopped or on a failure (then
 // with a 60 Hz tone, the running flag cleared, the bind or listen message shown
 // through AGM_SHOW_ERROR, and the window notified).
 void runTcpipListener(const HandoffContext& context, const AgentConfig& config, Listener& listener, const StopSignal& stop);

@@ -284,24 +284,29 @@ std::optional<uint32_t> SharedHeap::allocate(size_t size) {
 }
 
 void SharedHeap::free(uint32_t offset) {
+    visitAllocation(offset, [](uint8_t*, size_t) { return true; });
+}
+
+bool SharedHeap::visitAllocation(uint32_t offset, const std::function<bool(uint8_t* bytes, size_t size)>& visit) {
     if (!attached_ || offset % GRAIN != 0 || offset < SHARED_HEAP_AREA_START + BLOCK_HEADER || offset >= SHARED_HEAP_SIZE)
-        return;
+        return false;
     const uint32_t header = offset - BLOCK_HEADER;
     HeapLock lock(base_);
-    if (!lock.held()) return;
+    if (!lock.held()) return false;
     BlockWalk walk(base_);
     Block previous, block;
     bool havePrevious = false;
     bool found = false;
     while (!found && walk.next(block)) {
-        if (block.at > header) return;
+        if (block.at > header) return false;
         found = block.at == header;
         if (!found) {
             previous = block;
             havePrevious = true;
         }
     }
-    if (!found || block.tag != TAG_USED) return;
+    if (!found || block.tag != TAG_USED) return false;
+    if (!visit(base_ + offset, block.size - BLOCK_HEADER)) return true;
     storeWord(base_, block.at + 4, TAG_FREE);
     Block after;
     if (walk.next(after) && after.tag == TAG_FREE) {
@@ -309,6 +314,7 @@ void SharedHeap::free(uint32_t offset) {
         storeWord(base_, block.at, block.size);
     }
     if (havePrevious && previous.tag == TAG_FREE) storeWord(base_, previous.at, previous.size + block.size);
+    return true;
 }
 
 uint8_t* SharedHeap::at(uint32_t offset, size_t size) const { return contains(offset, size) ? base_ + offset : nullptr; }

@@ -14,6 +14,7 @@
 // the file of an agent that died is recognised as stale and replaced.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,11 @@ public:
     std::optional<uint32_t> allocate(size_t size);
     // Returns an allocation to the heap. Offsets that are not a live allocation are ignored.
     void free(uint32_t offset);
+    // With the heap locked, so that no process allocates or frees meanwhile: calls
+    // `visit` with the bytes and the (rounded) size of the live allocation at `offset`,
+    // and frees the allocation when `visit` returns true. False when no live allocation
+    // begins at `offset`. `visit` must not call into the heap.
+    bool visitAllocation(uint32_t offset, const std::function<bool(uint8_t* bytes, size_t size)>& visit);
 
     // The byte at `offset`, or nullptr when offset..offset+size is not wholly inside the
     // sub-allocation area (the control area is never handed out).

@@ -1,10 +1,12 @@
 // Helpers for the agent's tests: notifications recorded instead of shown, raw byte
-// clients with bounded waits, and counts of this process's descriptors and threads.
+// clients with bounded waits, counts of this process's descriptors and threads, and
+// its child processes.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,9 @@ std::vector<uint8_t> handoffRequest(uint32_t code);
 // Open descriptors and threads of this process.
 int openDescriptorCount();
 int threadCount();
+
+// The processes whose parent is this process (ended ones not yet reaped included).
+std::vector<pid_t> childProcesses();
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 uint16_t freeTcpPort();

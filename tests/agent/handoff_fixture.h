@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "agent/agent_config.h"
+#include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
 #include "agent/pipe_listener.h"
 #include "agent/service_thread.h"
+#include "agent/tcpip_listener.h"
 #include "agent_test_support.h"
 #include "shared/byte_order.h"
 #include "shared/connection_block.h"
@@ -48,6 +50,7 @@ protected:
         context.countersOffset = runtime.countersOffset();
         context.connProgram = qvtest::binDir() + "/" + connProgram();
         context.notifications = notes.gate();
+        context.lookUpPeer = peerLookup();
         services = std::make_unique<ServiceThread>(context);
         ASSERT_TRUE(services->start().ok());
     }
@@ -56,6 +59,8 @@ protected:
         notes.gate()->close();
     }
     virtual const char* connProgram() const { return "qvconn_standin"; }
+    // How TCP/IP peers are named (empty: the system's reverse look-up).
+    virtual PeerLookup peerLookup() const { return {}; }
 
     void request(uint32_t code) {
         services->post(code, config);

@@ -1,8 +1,10 @@
-// The hand-off's bounded wait: a conn program that never posts readyEvent leaves the
-// client with the failure code after 30 seconds, and its block stays in the heap.
+// The hand-off's bounded wait: a conn program that lives but never posts readyEvent
+// leaves the client with the failure code after 30 seconds; its block stays in the
+// heap while it lives and is taken back once it is killed.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 
 #include "agent/agent_messages.h"
 #include "agent/pipe_listener.h"
@@ -12,11 +14,11 @@
 namespace qv {
 namespace {
 
-class SilentConnProgram : public Handoff {
-    const char* connProgram() const override { return "qvconn_standin_silent"; }
+class MuteConnProgram : public Handoff {
+    const char* connProgram() const override { return "qvconn_standin_mute"; }
 };
 
-TEST_F(SilentConnProgram, ClientGetsTheFailureCodeAfterThirtySecondsAndTheBlockStays) {
+TEST_F(MuteConnProgram, ClientGetsTheFailureCodeAfterThirtySecondsAndTheBlockStaysUntilTheProgramEnds) {
     const PipeRequest sent = sendPipeRequest();
     ASSERT_TRUE(sent.client);
     const int client = sent.client.get();
@@ -31,6 +33,11 @@ TEST_F(SilentConnProgram, ClientGetsTheFailureCodeAfterThirtySecondsAndTheBlockS
     EXPECT_TRUE(qvtest::readBytes(client, 1, 200).empty());  // nothing follows the failure header
     EXPECT_LT(runtime.heap().freeBytes(), sent.heapFreeBefore);
     EXPECT_TRUE(services->running().npipe);
+
+    const std::vector<pid_t> mute = qvtest::childProcesses();
+    ASSERT_EQ(mute.size(), 1u);
+    ASSERT_EQ(kill(mute.front(), SIGKILL), 0);
+    EXPECT_TRUE(qvtest::eventually([&] { return runtime.heap().freeBytes() == sent.heapFreeBefore; }, 1000));
 }
 
 }  // namespace

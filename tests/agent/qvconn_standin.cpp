@@ -1,9 +1,14 @@
-// A stand-in for qvconn in the agent's hand-off tests: attaches to the shared heap by
-// the offset argument, checks "$CONNBLK", counts its session, names its pipe
-// "\PIPE\QUORVANE\P%07d" (named-pipe kind), posts readyEvent, then answers one
-// message from the client on its transport with "ECHO <pid> <message>" and ends,
-// returning its count and its block. Built with STANDIN_NEVER_READY it ends at once
-// with exit code 96 instead, as qvconn does when it cannot attach.
+// A stand-in for qvconn in the agent's hand-off tests. It attaches to the shared heap
+// by the offset argument, checks "$CONNBLK", counts its session, names its pipe
+// "\PIPE\QUORVANE\P%07d" (named-pipe kind) and posts readyEvent. What it does then is
+// chosen when it is built (STANDIN_MODE):
+// - Echo: answers one message from the client on its transport with
+//   "ECHO <pid> <message>" and ends, returning its count and its block;
+// - NeverReady: ends at once with exit code 96, as qvconn does when it cannot attach;
+// - Holding: answers one message on a TCP/IP socket as Echo does, then (either
+//   kind) waits to be killed, at most HOLD_MS, and ends as Echo does;
+// - Mute: reads its block but neither counts its session nor posts, and waits to be
+//   killed (at most HOLD_MS), as a qvconn stuck before it attaches.
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -16,12 +21,17 @@
 #include "platform/shared_heap.h"
 #include "shared/connection_block.h"
 
-#ifndef STANDIN_NEVER_READY
 namespace {
+
+enum class Mode { Echo, NeverReady, Holding, Mute };
+constexpr Mode MODE = Mode::STANDIN_MODE;
 
 constexpr int EXIT_NO_HEAP = 99;
 constexpr int EXIT_NO_PIPE = 95;
+// qvconn's exit code for an argument that names no block.
+constexpr int EXIT_NO_BLOCK = 96;
 constexpr int CLIENT_WAIT_MS = 5000;
+constexpr int HOLD_MS = 60000;
 
 // Waits for one message on `fd` and sends it back behind "ECHO <pid> ".
 void echoOnce(int fd) {
@@ -35,23 +45,20 @@ void echoOnce(int fd) {
 }
 
 }  // namespace
-#endif
-
-// qvconn's exit code for an argument that names no block.
-constexpr int EXIT_NO_BLOCK = 96;
 
 int main(int argc, char** argv) {
-    if (argc != 2) return EXIT_NO_BLOCK;
-#ifdef STANDIN_NEVER_READY
-    (void)argv;
-    return EXIT_NO_BLOCK;
-#else
+    if (argc != 2 || MODE == Mode::NeverReady) return EXIT_NO_BLOCK;
     qv::SharedHeap heap;
     if (!heap.open().ok() || !heap.attach().ok()) return EXIT_NO_HEAP;
     const uint32_t offset = uint32_t(std::strtoul(argv[1], nullptr, 10));
     uint8_t* bytes = heap.at(offset, qv::CONNECTION_BLOCK_SIZE);
     if (bytes == nullptr || !qv::hasBlockSignature(bytes)) return EXIT_NO_BLOCK;
     qv::ConnectionBlock block = qv::decodeBlock(bytes);
+    if (MODE == Mode::Mute) {
+        poll(nullptr, 0, HOLD_MS);
+        heap.free(offset);
+        return 0;
+    }
 
     qv::PipeServer pipe;
     if (block.kind == qv::KIND_NPIPE) {
@@ -65,15 +72,17 @@ int main(int argc, char** argv) {
     qv::incrementSessionCount(counter);
     qv::EventSemaphore(reinterpret_cast<uint32_t*>(heap.at(block.readyEvent, 4))).post();
 
-    if (block.kind == qv::KIND_NPIPE) {
+    if (MODE == Mode::Holding) {
+        if (block.kind == qv::KIND_TCPIP) echoOnce(block.handle);
+        poll(nullptr, 0, HOLD_MS);
+    } else if (block.kind == qv::KIND_NPIPE) {
         qv::UniqueFd client = pipe.waitForClient(nullptr, CLIENT_WAIT_MS);
         if (client) echoOnce(client.get());
     } else if (block.kind == qv::KIND_TCPIP) {
         echoOnce(block.handle);
-        close(block.handle);
     }
+    if (block.kind == qv::KIND_TCPIP) close(block.handle);
     qv::decrementSessionCount(counter);
     heap.free(offset);
     return 0;
-#endif
 }
