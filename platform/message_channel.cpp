@@ -45,7 +45,11 @@ WriteFn descriptorWriter(int fd) {
     return [fd, socket](const iovec* pieces, int count) -> long {
         for (;;) {
             ssize_t written;
-            if (socket) {
+            if (count == 1) {
+                // One piece (a message without payload) needs no gathering.
+                written = socket ? ::send(fd, pieces->iov_base, pieces->iov_len, MSG_NOSIGNAL)
+                                 : ::write(fd, pieces->iov_base, pieces->iov_len);
+            } else if (socket) {
                 msghdr gathered{};
                 gathered.msg_iov = const_cast<iovec*>(pieces);
                 gathered.msg_iovlen = size_t(count);
