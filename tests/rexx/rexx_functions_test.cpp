@@ -528,6 +528,21 @@ TEST(RexxHandOff, AnAgentThatNeverAnswersIsGivenUpAtTheLimit) {
     }
 }
 
+TEST(RexxHandOff, ASecondClientOfAConnectionPipeIsRefusedAsBusy) {
+    Scenario scenario = makeScenario("busy.rexx", "pipe", "samepipe");
+    scenario.peerRules = "on MSG_MSGBOX\n  msgbox YES\n";
+    const Outcome outcome = runScenario(scenario);
+    expectCleanRun(outcome);
+    const std::vector<std::string> expected = {
+        "first=0", "second=ERROR NPIPES 231", "atonce=1", "term2=0", "msgbox=YES", "close=1", "term=0",
+    };
+    EXPECT_EQ(outcome.output, expected);
+    // The first connection carried its own session and nothing of the second.
+    const std::vector<std::string> first = {bareHex(qv::MSG_OPEN, "First"), textMessageHex(qv::MSG_MSGBOX, "Still mine?\xEFYESNO"),
+                                            headerHex(qv::MSG_CLOSE, 0), "END"};
+    EXPECT_EQ(recordsOf(outcome, 1), first);
+}
+
 TEST(RexxEdges, WinDataTypesTheCounterWrapAndCallsAfterWinClose) {
     const struct {
         const char* type;

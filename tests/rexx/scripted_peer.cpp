@@ -347,6 +347,8 @@ int runPipeAgent(const Options& options) {
                 if (!server->create(name).ok()) return 1;
                 std::thread([server, number = served] {
                     UniqueFd connection = server->waitForClient();
+                    // As qvconn does: once it has its client, anyone else is told it is busy.
+                    server->stopListening();
                     if (connection) serveConnection(std::move(connection), Framing::NamedPipe, number);
                 }).detach();
             }
