@@ -40,10 +40,11 @@ HandoffOutcome waitUntilReady(const SharedHeap& heap, uint32_t blockOffset, int 
 }
 
 // Watches the started qvconn on its own thread: when it ends, its block is reclaimed
-// if it did not give it back, and the window redraws the session marks.
+// if it did not give it back, and the window redraws the session marks. A watch that
+// could not see the end (no exit status) leaves the block alone: qvconn may still run.
 void watchChild(pid_t pid, const BlockTicket& block, const HandoffContext& context) {
-    ChildWatcher watcher(pid, [blocks = context.blocks, block, notifications = context.notifications](pid_t, int) {
-        blocks->reclaim(block);
+    ChildWatcher watcher(pid, [blocks = context.blocks, block, notifications = context.notifications](pid_t, int status) {
+        if (status >= 0) blocks->reclaim(block);
         if (notifications) notifications->notify(AGM_STATUS_CHANGED);
     });
     watcher.detach();

@@ -4,7 +4,9 @@
 // (AGM_STATUS_CHANGED) so that it brings its menus up to date and repaints. A start
 // request for a running service and a stop request for a stopped one change nothing.
 // TCP/IP needs sockets, which Linux always has; APPC has no transport layer yet, so
-// its start request is answered with AGM_APPC_MISSING.
+// its start request is answered with AGM_APPC_MISSING. The service thread makes the
+// block ledger that its listeners and the watchers of their qvconn processes share
+// (unless the context brings one) and closes it when it closes.
 #pragma once
 #include <condition_variable>
 #include <cstdint>

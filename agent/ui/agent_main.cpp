@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
@@ -54,7 +55,12 @@ int main(int argc, char** argv) {
     }
 
     const qv::NotificationGatePtr notifications = qv::makeWindowNotifications();
-    qv::ServiceThread services({&runtime.heap(), runtime.countersOffset(), connProgram(), notifications});
+    qv::HandoffContext handoff;
+    handoff.heap = &runtime.heap();
+    handoff.countersOffset = runtime.countersOffset();
+    handoff.connProgram = connProgram();
+    handoff.notifications = notifications;
+    qv::ServiceThread services(std::move(handoff));
     if (!services.start().ok()) {
         QApplication::beep();
         qv::showMessageBox(QString::fromLatin1(qv::MSG_INIT_FAILED_TEXT), QString(), qv::MB_OK | qv::MB_ICONHAND);

@@ -71,8 +71,12 @@ protected:
         std::filesystem::remove_all(std::string(std::getenv("XDG_CONFIG_HOME")) + "/quorvane");
         ASSERT_EQ(runtime.open(), 0);
         notifications = makeWindowNotifications();
-        services = std::make_unique<ServiceThread>(
-            HandoffContext{&runtime.heap(), runtime.countersOffset(), qvtest::binDir() + "/qvconn_standin", notifications});
+        HandoffContext handoff;
+        handoff.heap = &runtime.heap();
+        handoff.countersOffset = runtime.countersOffset();
+        handoff.connProgram = qvtest::binDir() + "/qvconn_standin";
+        handoff.notifications = notifications;
+        services = std::make_unique<ServiceThread>(std::move(handoff));
         ASSERT_TRUE(services->start().ok());
         clearToneLog();
     }

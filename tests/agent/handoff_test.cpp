@@ -242,6 +242,8 @@ TEST_F(Handoff, StartingAndStoppingEachListenerManyTimesLeaksNoDescriptorAndNoTh
     startTcpip(port);
     request(SVC_STOP_NPIPE);
     request(SVC_STOP_TCPIP);
+    // Conn programs of earlier tests end by themselves; their watchers go with them.
+    ASSERT_TRUE(eventually([] { return qvtest::childProcesses().empty(); }, WAIT_MS));
     const int descriptors = qvtest::openDescriptorCount();
     const int threads = qvtest::threadCount();
     const size_t heapFree = runtime.heap().freeBytes();
