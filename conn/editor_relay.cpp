@@ -171,9 +171,13 @@ std::shared_ptr<EditorRelay::Session> EditorRelay::findSession(uint32_t cookie) 
 void EditorRelay::runSession(const std::shared_ptr<Session>& session) {
     ++activeEditSessions_;
     const bool opened = openEditor(session);
+    // A session that never started is no longer counted when the client hears of it.
+    if (!opened) --activeEditSessions_;
     session->decideStart(opened);
-    if (opened) relaySaves(*session);
-    --activeEditSessions_;
+    if (opened) {
+        relaySaves(*session);
+        --activeEditSessions_;
+    }
     session->finished = true;
 }
 

@@ -107,7 +107,12 @@ TEST_P(RexxEditDesktop, ABrowseRefusesToSaveAndLeavesTheFileAlone) {
     ASSERT_TRUE(desktop.type(editor, "Z"));
     ASSERT_TRUE(desktop.press(editor, "F2"));
     EXPECT_TRUE(desktop.waitForWindow(SAVE_WINDOW_TITLE, 1000).empty()) << "a browse has no save";
+    // The change could still be kept with Save as: F4 asks first, and No discards it.
     ASSERT_TRUE(desktop.press(editor, "F4"));
+    const std::string question = desktop.waitForWindow("^Exiting\\.\\.\\.$", STEP_WAIT_MS);
+    ASSERT_FALSE(question.empty());
+    ASSERT_TRUE(desktop.press(question, "Tab"));
+    ASSERT_TRUE(desktop.press(question, "Return"));
     ASSERT_TRUE(program.waitToSay("The editor was closed after 0 save(s).", STEP_WAIT_MS)) << program.transcript();
     EXPECT_EQ(program.process.wait(STEP_WAIT_MS), 0) << program.transcript();
     EXPECT_EQ(qvtest::readFileBytes(path), original);
