@@ -15,7 +15,7 @@ uint32_t* eventWord(uint8_t* allocation, size_t at) { return reinterpret_cast<ui
 
 // True when the allocation is a block of the ledger's with `generation`.
 bool isGeneration(const uint8_t* allocation, size_t size, uint32_t generation) {
-    return size >= BLOCK_ALLOCATION_SIZE && getU32Le(allocation + GENERATION_AT) == generation;
+    return size >= BLOCK_ALLOCATION_SIZE && getU32Le(allocation + BLOCK_GENERATION_AT) == generation;
 }
 
 }  // namespace
@@ -37,14 +37,15 @@ std::optional<BlockTicket> BlockLedger::create(uint16_t kind, Service service, i
     // `address` stays 0: every reference into the heap is an offset here, so there is no
     // base address to record, and no component reads the field.
     block.sessionCounter = countersOffset_ + uint32_t(sessionCounterOffset(service));
-    block.closeEvent = *offset + uint32_t(CLOSE_EVENT_AT);
-    block.readyEvent = *offset + uint32_t(READY_EVENT_AT);
+    block.closeEvent = *offset + uint32_t(BLOCK_CLOSE_EVENT_AT);
+    block.readyEvent = *offset + uint32_t(BLOCK_READY_EVENT_AT);
     block.setName(name);
     uint8_t* allocation = heap_->at(*offset, BLOCK_ALLOCATION_SIZE);
     encodeBlock(block, allocation);
-    EventSemaphore(eventWord(allocation, CLOSE_EVENT_AT)).reset();
-    EventSemaphore(eventWord(allocation, READY_EVENT_AT)).reset();
-    putU32Le(allocation + GENERATION_AT, ticket.generation);
+    EventSemaphore(eventWord(allocation, BLOCK_CLOSE_EVENT_AT)).reset();
+    EventSemaphore(eventWord(allocation, BLOCK_READY_EVENT_AT)).reset();
+    putU32Le(allocation + BLOCK_GENERATION_AT, ticket.generation);
+    putU32Le(allocation + BLOCK_SESSION_MARK_AT, 0);
     return ticket;
 }
 
@@ -67,7 +68,7 @@ bool BlockLedger::reclaim(const BlockTicket& block) {
     bool counted = false;
     heap_->visitAllocation(block.offset, [&](uint8_t* bytes, size_t size) {
         freed = isGeneration(bytes, size, block.generation);
-        counted = freed && EventSemaphore(eventWord(bytes, READY_EVENT_AT)).isPosted();
+        counted = freed && blockSessionCounted(bytes + BLOCK_SESSION_MARK_AT);
         return freed;
     });
     if (counted) decrementSessionCount(heap_->at(countersOffset_ + uint32_t(sessionCounterOffset(block.service)), 2));

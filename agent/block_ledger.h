@@ -1,15 +1,13 @@
 // BlockLedger: the agent's bookkeeping of the connection blocks it makes. Each block is
-// allocated with its two event words and a generation stamp beside the 130 bytes, so
-// the agent can tell its own block from a later one at the same offset: a block that
-// qvconn freed and the heap handed out again is never read for a ready reply, nor
-// freed. When a qvconn ends without giving its block back (killed, crashed) the ledger
-// frees the block and, if that qvconn had counted its session (readyEvent posted),
-// lowers the count. Listener threads and the watchers of qvconn processes share one
-// ledger; closing it before the heap goes makes every later call do nothing.
-//
-// Allocation layout: the 130 bytes at the offset, `readyEvent` at +132, `closeEvent`
-// at +136 (their offsets are stored in the block), the generation (u32, little-endian)
-// at +140. The one free() that qvconn does at its end releases all of it.
+// allocated with its two event words, a generation stamp and the session mark beside
+// the 130 bytes (the layout is in shared/connection_block.h), so the agent can tell its
+// own block from a later one at the same offset: a block that qvconn freed and the heap
+// handed out again is never read for a ready reply, nor freed. When a qvconn ends
+// without giving its block back (killed, crashed) the ledger frees the block and, if
+// the session mark says that qvconn still counted its session, lowers the count.
+// Listener threads and the watchers of qvconn processes share one ledger; closing it
+// before the heap goes makes every later call do nothing. The one free() that qvconn
+// does at its end releases the whole allocation.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -20,11 +18,6 @@
 #include "shared/session_counters.h"
 
 namespace qv {
-
-inline constexpr size_t READY_EVENT_AT = 132;
-inline constexpr size_t CLOSE_EVENT_AT = 136;
-inline constexpr size_t GENERATION_AT = 140;
-inline constexpr size_t BLOCK_ALLOCATION_SIZE = 144;
 
 // One block as the ledger made it.
 struct BlockTicket {
@@ -47,8 +40,8 @@ public:
     // false when it was freed (and perhaps handed out again) meanwhile.
     bool read(const BlockTicket& block, uint8_t* out);
     // The process that took `block` has ended (or never started): frees the block if it
-    // is still the ticket's, and lowers the service's session count if its readyEvent
-    // was posted. True when it freed the block; a block given back already stays untouched.
+    // is still the ticket's, and lowers the service's session count if its session mark
+    // says the process still counted it. True when it freed the block; a block given back already stays untouched.
     bool reclaim(const BlockTicket& block);
     // From now on every call does nothing (the heap is about to go).
     void close();

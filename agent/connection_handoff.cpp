@@ -29,7 +29,7 @@ bool hasEnded(int processEnd) {
 // Waits for qvconn's post; a stop ends the wait early, and so does qvconn ending
 // without having posted (`processEnd`: its pidfd, or -1 when there is none).
 HandoffOutcome waitUntilReady(const SharedHeap& heap, uint32_t blockOffset, int processEnd, const StopSignal& stop) {
-    EventSemaphore ready(reinterpret_cast<uint32_t*>(heap.at(blockOffset + uint32_t(READY_EVENT_AT), 4)));
+    EventSemaphore ready(reinterpret_cast<uint32_t*>(heap.at(blockOffset + uint32_t(BLOCK_READY_EVENT_AT), 4)));
     const Deadline deadline = Deadline::after(READY_WAIT_MS);
     for (;;) {
         if (ready.wait(std::min(deadline.pollTimeout(), READY_WAIT_SLICE_MS))) return HandoffOutcome::Ready;

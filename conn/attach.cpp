@@ -86,7 +86,7 @@ AttachFailure AttachedConnection::attach(const char* argument) {
     // From here the block is this process's: a failure gives it back to the heap.
     if (AttachFailure set = setUpTransport(); set.exitCode != 0) return giveBack(std::move(set));
 
-    incrementSessionCount(sessionCounter_);
+    countBlockSession(sessionCounter_, sessionMark_);
     sessionCounted_ = true;
     attached_ = true;
     return {};
@@ -112,6 +112,7 @@ AttachFailure AttachedConnection::findBlock(const char* argument) {
         return failure(EXIT_NO_BLOCK, "the connection block " + where + " has the unknown kind " + kind);
     }
     sessionCounter_ = heap_.at(block_.sessionCounter, 2);
+    sessionMark_ = heap_.at(blockOffset_ + uint32_t(BLOCK_SESSION_MARK_AT), 4);
     if (eventWord(block_.readyEvent) == nullptr || eventWord(block_.closeEvent) == nullptr ||
         sessionCounter_ == nullptr) {
         return failure(EXIT_NO_BLOCK, "the connection block " + where +
@@ -169,7 +170,7 @@ void AttachedConnection::postReady() {
 }
 
 void AttachedConnection::endSession() {
-    if (sessionCounted_.exchange(false)) decrementSessionCount(sessionCounter_);
+    if (sessionCounted_.exchange(false)) uncountBlockSession(sessionCounter_, sessionMark_);
 }
 
 void AttachedConnection::abandon() {

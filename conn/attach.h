@@ -95,6 +95,7 @@ private:
     uint32_t blockOffset_ = 0;
     ConnectionBlock block_;
     uint8_t* sessionCounter_ = nullptr;
+    uint8_t* sessionMark_ = nullptr;  // in the block's allocation (shared/connection_block.h)
     std::atomic<bool> sessionCounted_{false};
     PipeServer pipe_;
     UniqueFd socket_;

@@ -364,4 +364,30 @@ uint16_t readSessionCount(const uint8_t* counterWord) {
     return std::atomic_ref<uint16_t>(*const_cast<uint16_t*>(reinterpret_cast<const uint16_t*>(counterWord))).load();
 }
 
+namespace {
+
+std::atomic_ref<uint32_t> markOf(uint8_t* sessionMark) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(sessionMark));
+}
+
+bool isMarkUsable(const uint8_t* sessionMark) {
+    return sessionMark != nullptr && reinterpret_cast<uintptr_t>(sessionMark) % alignof(uint32_t) == 0;
+}
+
+}  // namespace
+
+void countBlockSession(uint8_t* counterWord, uint8_t* sessionMark) {
+    incrementSessionCount(counterWord);
+    if (isMarkUsable(sessionMark)) markOf(sessionMark).store(1);
+}
+
+void uncountBlockSession(uint8_t* counterWord, uint8_t* sessionMark) {
+    if (isMarkUsable(sessionMark)) markOf(sessionMark).store(0);
+    decrementSessionCount(counterWord);
+}
+
+bool blockSessionCounted(const uint8_t* sessionMark) {
+    return isMarkUsable(sessionMark) && markOf(const_cast<uint8_t*>(sessionMark)).load() == 1;
+}
+
 }  // namespace qv

@@ -84,4 +84,13 @@ void incrementSessionCount(uint8_t* counterWord);
 void decrementSessionCount(uint8_t* counterWord);
 uint16_t readSessionCount(const uint8_t* counterWord);
 
+// A qvconn's count of its own session together with its block's session mark: counting
+// raises the count and then sets the mark; uncounting clears the mark and then lowers
+// the count, so that a process killed in between leaves at worst one count too many,
+// never one too few. Both words may be null (then nothing happens to that word).
+void countBlockSession(uint8_t* counterWord, uint8_t* sessionMark);
+void uncountBlockSession(uint8_t* counterWord, uint8_t* sessionMark);
+// True while the mark says the block's session is counted.
+bool blockSessionCounted(const uint8_t* sessionMark);
+
 }  // namespace qv

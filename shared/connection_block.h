@@ -21,6 +21,17 @@ inline constexpr size_t BLOCK_LU_NAME_SIZE = 40;       // APPC client copy: part
 inline constexpr size_t BLOCK_MODE_NAME_SIZE = 9;      // APPC client copy: mode name at 106
 inline constexpr char BLOCK_SIGNATURE[] = "$CONNBLK";  // 8 bytes, no NUL on the wire
 
+// The agent allocates each shared block together with the words it shares with qvconn:
+// readyEvent and closeEvent (their offsets are also stored in the block), the agent's
+// generation stamp of the allocation, and the session mark, which is 1 while the qvconn
+// serving the block counts its session (so the agent can give the count back for a
+// qvconn that died). Every word is 32-bit, little-endian, 4-aligned.
+inline constexpr size_t BLOCK_READY_EVENT_AT = 132;
+inline constexpr size_t BLOCK_CLOSE_EVENT_AT = 136;
+inline constexpr size_t BLOCK_GENERATION_AT = 140;
+inline constexpr size_t BLOCK_SESSION_MARK_AT = 144;
+inline constexpr size_t BLOCK_ALLOCATION_SIZE = 148;
+
 inline constexpr uint16_t KIND_NPIPE = 0x6001;
 inline constexpr uint16_t KIND_APPC = 0x6002;
 inline constexpr uint16_t KIND_TCPIP = 0x6003;

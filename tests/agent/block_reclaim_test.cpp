@@ -27,21 +27,28 @@ protected:
         return runtime.heap().at(runtime.countersOffset() + uint32_t(sessionCounterOffset(service)), 2);
     }
     void postReady(const BlockTicket& block) {
-        EventSemaphore(reinterpret_cast<uint32_t*>(runtime.heap().at(block.offset + uint32_t(READY_EVENT_AT), 4))).post();
+        EventSemaphore(reinterpret_cast<uint32_t*>(runtime.heap().at(block.offset + uint32_t(BLOCK_READY_EVENT_AT), 4))).post();
     }
+    // What qvconn does with its session count and its block's session mark.
+    uint8_t* sessionMark(const BlockTicket& block) { return runtime.heap().at(block.offset + uint32_t(BLOCK_SESSION_MARK_AT), 4); }
+    void countSession(const BlockTicket& block) { countBlockSession(counter(block.service), sessionMark(block)); }
+    void uncountSession(const BlockTicket& block) { uncountBlockSession(counter(block.service), sessionMark(block)); }
 
     AgentRuntime runtime;
 };
 
-TEST_F(Ledger, AReclaimedBlockGivesBackItsBytesAndLowersTheCountOnlyOfAQvconnThatHadCounted) {
+TEST_F(Ledger, AReclaimedBlockGivesBackItsBytesAndLowersTheCountOnlyOfAQvconnThatStillCounted) {
     BlockLedger ledger(runtime.heap(), runtime.countersOffset());
+    enum class Died { BeforeCounting, CountedBeforeReady, CountedAndReady, AfterEndingItsSession };
     struct Case {
         Service service;
         uint16_t kind;
-        bool counted;  // the qvconn raised its count and posted readyEvent
+        Died died;  // where the qvconn was killed
     };
-    for (const Case& c : {Case{Service::NamedPipe, KIND_NPIPE, true}, Case{Service::TcpIp, KIND_TCPIP, true},
-                          Case{Service::NamedPipe, KIND_NPIPE, false}}) {
+    for (const Case& c : {Case{Service::NamedPipe, KIND_NPIPE, Died::CountedAndReady}, Case{Service::TcpIp, KIND_TCPIP, Died::CountedAndReady},
+                          Case{Service::NamedPipe, KIND_NPIPE, Died::BeforeCounting},
+                          Case{Service::TcpIp, KIND_TCPIP, Died::CountedBeforeReady},
+                          Case{Service::NamedPipe, KIND_NPIPE, Died::AfterEndingItsSession}}) {
         const size_t freeBefore = runtime.heap().freeBytes();
         const std::optional<BlockTicket> block = ledger.create(c.kind, c.service, 7, "peer");
         ASSERT_TRUE(block);
@@ -53,15 +60,14 @@ TEST_F(Ledger, AReclaimedBlockGivesBackItsBytesAndLowersTheCountOnlyOfAQvconnTha
         EXPECT_EQ(made.kind, c.kind);
         EXPECT_EQ(made.handle, 7);
         EXPECT_EQ(made.nameText(), "peer");
-        EXPECT_EQ(made.readyEvent, block->offset + READY_EVENT_AT);
-        EXPECT_EQ(made.closeEvent, block->offset + CLOSE_EVENT_AT);
+        EXPECT_EQ(made.readyEvent, block->offset + BLOCK_READY_EVENT_AT);
+        EXPECT_EQ(made.closeEvent, block->offset + BLOCK_CLOSE_EVENT_AT);
 
         // Another connection of the service stays counted throughout.
         incrementSessionCount(counter(c.service));
-        if (c.counted) {
-            incrementSessionCount(counter(c.service));
-            postReady(*block);
-        }
+        if (c.died != Died::BeforeCounting) countSession(*block);
+        if (c.died == Died::CountedAndReady || c.died == Died::AfterEndingItsSession) postReady(*block);
+        if (c.died == Died::AfterEndingItsSession) uncountSession(*block);  // closed, not yet freed
         EXPECT_TRUE(ledger.reclaim(*block));
         EXPECT_EQ(runtime.heap().freeBytes(), freeBefore);
         EXPECT_EQ(readSessionCount(counter(c.service)), 1);
@@ -76,14 +82,15 @@ TEST_F(Ledger, ABlockGivenBackAndMadeAgainAtTheSameOffsetIsNeitherReadNorFreedBy
     BlockLedger ledger(runtime.heap(), runtime.countersOffset());
     const std::optional<BlockTicket> old = ledger.create(KIND_NPIPE, Service::NamedPipe);
     ASSERT_TRUE(old);
+    countSession(*old);
     postReady(*old);
-    incrementSessionCount(counter(Service::NamedPipe));
     // qvconn gives its block back as it ends; the next block lands at the same place.
     runtime.heap().free(old->offset);
     const std::optional<BlockTicket> reused = ledger.create(KIND_TCPIP, Service::TcpIp);
     ASSERT_TRUE(reused);
     ASSERT_EQ(reused->offset, old->offset);
     EXPECT_NE(reused->generation, old->generation);
+    countSession(*reused);
     postReady(*reused);  // the new qvconn is ready: the old hand-off must not take it for its own
 
     uint8_t bytes[CONNECTION_BLOCK_SIZE];

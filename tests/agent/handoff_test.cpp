@@ -52,7 +52,7 @@ TEST_F(Handoff, NamedPipeRequestGetsReadyHeaderAndBlockNamingTheConnProgramsPipe
     EXPECT_EQ(block.kind, KIND_NPIPE);
     EXPECT_EQ(block.handle, 0);
     EXPECT_EQ(block.sessionCounter, runtime.countersOffset() + sessionCounterOffset(Service::NamedPipe));
-    EXPECT_EQ(reply.param32, block.readyEvent - READY_EVENT_AT);  // the block's own offset
+    EXPECT_EQ(reply.param32, block.readyEvent - BLOCK_READY_EVENT_AT);  // the block's own offset
 
     const std::string name = block.nameText();
     ASSERT_EQ(name.size(), std::strlen("\\PIPE\\QUORVANE\\P") + 7);

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         if (!pipe.create(name).ok()) return EXIT_NO_PIPE;
     }
     uint8_t* counter = heap.at(block.sessionCounter, 2);
-    qv::incrementSessionCount(counter);
+    uint8_t* sessionMark = heap.at(offset + uint32_t(qv::BLOCK_SESSION_MARK_AT), 4);
+    qv::countBlockSession(counter, sessionMark);
     qv::EventSemaphore(reinterpret_cast<uint32_t*>(heap.at(block.readyEvent, 4))).post();
 
     if (MODE == Mode::Holding) {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         echoOnce(block.handle);
     }
     if (block.kind == qv::KIND_TCPIP) close(block.handle);
-    qv::decrementSessionCount(counter);
+    qv::uncountBlockSession(counter, sessionMark);
     heap.free(offset);
     return 0;
 }

@@ -36,17 +36,18 @@ uint32_t* AgentStandIn::word(uint32_t offset, size_t at) const {
 }
 
 uint32_t AgentStandIn::createBlock(uint16_t kind, qv::Service service, int32_t handle, const std::string& name) {
-    const uint32_t offset = heap_.allocate(BLOCK_ALLOCATION).value_or(0);
+    const uint32_t offset = heap_.allocate(qv::BLOCK_ALLOCATION_SIZE).value_or(0);
     qv::ConnectionBlock block;
     block.kind = kind;
     block.handle = handle;
     block.sessionCounter = counters_ + uint32_t(qv::sessionCounterOffset(service));
-    block.readyEvent = offset + uint32_t(READY_WORD_AT);
-    block.closeEvent = offset + uint32_t(CLOSE_WORD_AT);
+    block.readyEvent = offset + uint32_t(qv::BLOCK_READY_EVENT_AT);
+    block.closeEvent = offset + uint32_t(qv::BLOCK_CLOSE_EVENT_AT);
     block.setName(name);
     qv::encodeBlock(block, heap_.at(offset, qv::CONNECTION_BLOCK_SIZE));
-    qv::EventSemaphore(word(offset, READY_WORD_AT)).reset();
-    qv::EventSemaphore(word(offset, CLOSE_WORD_AT)).reset();
+    qv::EventSemaphore(word(offset, qv::BLOCK_READY_EVENT_AT)).reset();
+    qv::EventSemaphore(word(offset, qv::BLOCK_CLOSE_EVENT_AT)).reset();
+    *word(offset, qv::BLOCK_SESSION_MARK_AT) = 0;
     return offset;
 }
 
@@ -54,15 +55,19 @@ qv::ConnectionBlock AgentStandIn::block(uint32_t offset) const {
     return qv::decodeBlock(heap_.at(offset, qv::CONNECTION_BLOCK_SIZE));
 }
 
+bool AgentStandIn::sessionMarked(uint32_t offset) const {
+    return qv::blockSessionCounted(reinterpret_cast<const uint8_t*>(word(offset, qv::BLOCK_SESSION_MARK_AT)));
+}
+
 uint16_t AgentStandIn::sessionCount(qv::Service service) const {
     return qv::readSessionCount(heap_.at(counters_ + uint32_t(qv::sessionCounterOffset(service)), 2));
 }
 
 bool AgentStandIn::waitReady(uint32_t offset, int timeoutMs) const {
-    return qv::EventSemaphore(word(offset, READY_WORD_AT)).wait(timeoutMs);
+    return qv::EventSemaphore(word(offset, qv::BLOCK_READY_EVENT_AT)).wait(timeoutMs);
 }
 
-void AgentStandIn::postClose(uint32_t offset) const { qv::EventSemaphore(word(offset, CLOSE_WORD_AT)).post(); }
+void AgentStandIn::postClose(uint32_t offset) const { qv::EventSemaphore(word(offset, qv::BLOCK_CLOSE_EVENT_AT)).post(); }
 
 QvconnProcess::~QvconnProcess() {
     if (pid_ > 0 && wait(0) < 0) {

@@ -17,9 +17,6 @@
 
 namespace qvtest {
 
-inline constexpr size_t READY_WORD_AT = 132;
-inline constexpr size_t CLOSE_WORD_AT = 136;
-inline constexpr size_t BLOCK_ALLOCATION = 140;
 inline constexpr int READY_WAIT_MS = 30000;
 inline constexpr int EXIT_WAIT_MS = 20000;
 
@@ -35,6 +32,8 @@ public:
 
     qv::ConnectionBlock block(uint32_t offset) const;
     uint16_t sessionCount(qv::Service service) const;
+    // Whether the block's session mark says its qvconn counts its session.
+    bool sessionMarked(uint32_t offset) const;
     size_t freeBytes() const { return heap_.freeBytes(); }
     uint32_t countersOffset() const { return counters_; }
 

@@ -36,6 +36,7 @@ protected:
         EXPECT_TRUE(qvconn.start(offset, kind == qv::KIND_TCPIP ? handle : -1));
         EXPECT_TRUE(agent.waitReady(offset)) << "qvconn never posted readyEvent";
         EXPECT_EQ(agent.sessionCount(service), 1);
+        EXPECT_TRUE(agent.sessionMarked(offset)) << "the agent could not give the count back for a qvconn that dies";
         return offset;
     }
 
