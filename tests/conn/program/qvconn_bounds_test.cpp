@@ -31,8 +31,13 @@ constexpr uint16_t DIALOG_ID = 1001;
 constexpr uint16_t LIST_ID = 20;
 // qvconn must be gone this long after SIGTERM even when its client reads nothing.
 constexpr auto END_BOUND = 2000ms;
-// Peak resident memory a flooded qvconn stays under (sanitizer builds included).
+// Peak resident memory a flooded qvconn stays under. A plain build peaks near 40 MiB;
+// AddressSanitizer keeps freed memory in quarantine and adds its own bookkeeping.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr long MEMORY_BOUND_KB = 1024 * 1024;
+#else
+constexpr long MEMORY_BOUND_KB = 128 * 1024;
+#endif
 
 class QvconnBounds : public testing::Test {
 protected:
