@@ -12,7 +12,7 @@ public:
     static Deadline after(int timeoutMs) {
         Deadline d;
         d.limited_ = timeoutMs >= 0;
-        d.at_ = Clock::now() + std::chrono::milliseconds(d.limited_ ? timeoutMs : 0);
+        if (d.limited_) d.at_ = Clock::now() + std::chrono::milliseconds(timeoutMs);
         return d;
     }
 

@@ -215,6 +215,13 @@ ReceiveStatus MessageReader::receive(Message& out, int timeoutMs) {
     }
     if (framing_ == Framing::NamedPipe && length > MAX_PIPE_PAYLOAD) return ReceiveStatus::Ended;
 
+    if (end_ - start_ >= length) {
+        // The whole payload was read ahead with its header: one copy, no zero-filling.
+        out.payload.assign(buffer_.data() + start_, buffer_.data() + start_ + length);
+        out.payload.push_back(0);
+        start_ += length;
+        return ReceiveStatus::Message;
+    }
     out.payload.assign(size_t(length) + 1, 0);
     if (!take(out.payload.data(), length, deadline)) {
         out.payload.clear();
