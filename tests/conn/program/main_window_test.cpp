@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,7 @@
 #include "conn/ui/main_window_profile.h"
 #include "pm/user_profile.h"
 #include "conn/ui/options_dialog.h"
+#include "pm/text_encoding.h"
 #include "conn/ui/window_executor.h"
 #include "platform/tone.h"
 #include "shared/connection_block.h"
@@ -235,6 +237,24 @@ TEST_F(ConnMainWindow, SaveWritesBothOptionsAsOneByteAndBeepsAndCancelChangesNot
     dialog.button(qv::OPT_CANCEL)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(options.constrain.load());
+}
+
+// The client text encoding chosen in the options is saved with them and is the one the
+// next qvconn starts with; a saved name that is not offered gives the default.
+TEST_F(ConnMainWindow, TheSavedTextEncodingIsTheNextProcesssAndAnUnknownOneGivesUtf8) {
+    {
+        qv::OptionsDialog dialog(options, nullptr, nullptr);
+        dialog.encodingBox()->setCurrentText(QStringLiteral("IBM850"));
+        dialog.button(qv::OPT_SAVE)->click();
+    }
+    EXPECT_EQ(qv::readTextEncoding(), "IBM850");
+    qv::setTextEncoding("UTF-8");  // as a new process starts
+    qv::loadTextEncoding();
+    EXPECT_EQ(qv::textEncoding(), "IBM850");
+
+    qv::writeTextEncoding("KOI8-R; rm -rf");
+    qv::loadTextEncoding();
+    EXPECT_EQ(qv::textEncoding(), "UTF-8");
 }
 
 // Points the picture library look-up at `folder` for one test.
