@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document_lines.h"
 #include "editor/clipboard_forms.h"
 #include "editor/selection_edit.h"
 
@@ -19,22 +20,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-void fill(Document& document, ViewState& view, const std::vector<std::string>& lines) {
-    RecordAppender appender(document, view);
-    for (const std::string& text : lines)
-        ASSERT_TRUE(appender.append(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())));
-    ASSERT_TRUE(appender.finish());
-}
-
-std::vector<std::string> textsOf(const Document& document) {
-    std::vector<std::string> texts;
-    document.lines.forEach([&](const Line& line) {
-        texts.emplace_back(reinterpret_cast<const char*>(line.text), line.length);
-        return true;
-    });
-    return texts;
-}
 
 // Copies the range of `lines` and checks its raw form and its text form.
 struct CopyCase {
@@ -52,7 +37,7 @@ TEST_P(CopyTable, RawAndTextFormsByteForByte) {
     const CopyCase& c = GetParam();
     Document document;
     ViewState view;
-    fill(document, view, c.lines);
+    qvtest::fillDocument(document, view, c.lines);
     const ClipContent content = copyRange(document, c.range);
     EXPECT_EQ(encodeRawClip(content), c.raw);
     EXPECT_EQ(clipDisplayText(content, c.translation), c.text);
@@ -109,11 +94,11 @@ TEST_P(PasteTable, InsertsAtTheCursor) {
     const PasteCase& c = GetParam();
     Document document;
     ViewState view;
-    fill(document, view, {"abc", "xyz"});
+    qvtest::fillDocument(document, view, {"abc", "xyz"});
     view.cursorLine = c.line;
     view.cursorColumn = c.column;
     ASSERT_EQ(pasteContent(document, view, c.content, true), PasteResult::Pasted);
-    EXPECT_EQ(textsOf(document), c.after);
+    EXPECT_EQ(qvtest::lineTexts(document), c.after);
     EXPECT_EQ(view.cursorLine, c.cursorLine);
     EXPECT_EQ(view.cursorColumn, c.cursorColumn);
     EXPECT_TRUE(document.has(DocFlags::Modified));
@@ -133,18 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Clipboard, RawFormsPasteBackTheirExactBytes) {
     Document source;
     ViewState sourceView;
-    fill(source, sourceView, {std::string("\xC1\x00\xFF\xC2", 4), std::string("\x00\x00", 2), "tail"});
+    qvtest::fillDocument(source, sourceView, {std::string("\xC1\x00\xFF\xC2", 4), std::string("\x00\x00", 2), "tail"});
     const Bytes raw = encodeRawClip(copyRange(source, {1, 1, 3, 0}));
 
     Document target;
     ViewState view;
-    fill(target, view, {"first", "second"});
+    qvtest::fillDocument(target, view, {"first", "second"});
     view.cursorLine = 2;
     view.cursorColumn = 1;
     const std::optional<ClipContent> decoded = decodeRawClip(raw.data(), raw.size());
     ASSERT_TRUE(decoded.has_value());
     ASSERT_EQ(pasteContent(target, view, *decoded, false), PasteResult::Pasted);
-    EXPECT_EQ(textsOf(target), (std::vector<std::string>{"first", std::string("\xC1\x00\xFF\xC2", 4),
+    EXPECT_EQ(qvtest::lineTexts(target), (std::vector<std::string>{"first", std::string("\xC1\x00\xFF\xC2", 4),
                                                          std::string("\x00\x00", 2), "second"}));
     EXPECT_EQ(target.longestLength, 6u);
 }
@@ -152,13 +137,13 @@ TEST(Clipboard, RawFormsPasteBackTheirExactBytes) {
 TEST(Clipboard, TextFormPastesBackThroughTheInputTable) {
     Document document;
     ViewState view;
-    fill(document, view, {"\xC1\xC2\x4B", "\xF1"});
+    qvtest::fillDocument(document, view, {"\xC1\xC2\x4B", "\xF1"});
     const std::string text = clipDisplayText(copyRange(document, {1, 1, 2, 1}), Translation::Ebcdic);
     EXPECT_EQ(text, "AB.\n1");
     view.cursorLine = 2;
     view.cursorColumn = 2;
     ASSERT_EQ(pasteContent(document, view, clipFromText(text, Translation::Ebcdic), true), PasteResult::Pasted);
-    EXPECT_EQ(textsOf(document), (std::vector<std::string>{"\xC1\xC2\x4B", "\xF1\xC1\xC2\x4B", "\xF1"}));
+    EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"\xC1\xC2\x4B", "\xF1\xC1\xC2\x4B", "\xF1"}));
 }
 
 // Plain text from another program.
@@ -192,10 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Clipboard, PastingEbcdicTextFromAnotherProgramStoresItsInputBytes) {
     Document document;
     ViewState view;
-    fill(document, view, {"\x40\x40"});
+    qvtest::fillDocument(document, view, {"\x40\x40"});
     view.cursorColumn = 2;
     ASSERT_EQ(pasteContent(document, view, clipFromText("a", Translation::Ebcdic), true), PasteResult::Pasted);
-    EXPECT_EQ(textsOf(document), std::vector<std::string>{"\x40\x81\x40"});
+    EXPECT_EQ(qvtest::lineTexts(document), std::vector<std::string>{"\x40\x81\x40"});
 }
 
 // Damaged raw blocks, each in a heap block of exactly its size so that any read past
@@ -245,10 +230,10 @@ TEST_P(DeleteTable, RemovesTheRange) {
     const DeleteCase& c = GetParam();
     Document document;
     ViewState view;
-    fill(document, view, {"abcdef", "ghij", "klm", "nop"});
+    qvtest::fillDocument(document, view, {"abcdef", "ghij", "klm", "nop"});
     view.selection = Selection{c.range.startLine, c.range.startColumn, c.range.endLine, c.range.endColumn};
     ASSERT_TRUE(deleteRange(document, view, c.range, false));
-    EXPECT_EQ(textsOf(document), c.after);
+    EXPECT_EQ(qvtest::lineTexts(document), c.after);
     EXPECT_EQ(view.cursorLine, c.cursorLine);
     EXPECT_EQ(view.cursorColumn, c.cursorColumn);
     EXPECT_FALSE(view.selection.active());
@@ -270,11 +255,11 @@ TEST(Clipboard, CutThenPasteAtTheSamePlaceRestoresTheLines) {
     for (const SelectionRange range : {SelectionRange{1, 3, 3, 1}, SelectionRange{1, 4, 3, 0}, SelectionRange{2, 1, 3, 2}}) {
         Document document;
         ViewState view;
-        fill(document, view, {"abcdef", "ghij", "klm", "nop"});
+        qvtest::fillDocument(document, view, {"abcdef", "ghij", "klm", "nop"});
         const ClipContent cut = copyRange(document, range);
         ASSERT_TRUE(deleteRange(document, view, range, true));
         ASSERT_EQ(pasteContent(document, view, cut, true), PasteResult::Pasted);
-        EXPECT_EQ(textsOf(document), (std::vector<std::string>{"abcdef", "ghij", "klm", "nop"}))
+        EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"abcdef", "ghij", "klm", "nop"}))
             << "range from line " << range.startLine << " column " << range.startColumn;
     }
 }
@@ -282,7 +267,7 @@ TEST(Clipboard, CutThenPasteAtTheSamePlaceRestoresTheLines) {
 TEST(Clipboard, DeleteMovesTheTopLineOffTheRemovedLines) {
     Document document;
     ViewState view;
-    fill(document, view, {"1", "2", "3", "4", "5", "6"});
+    qvtest::fillDocument(document, view, {"1", "2", "3", "4", "5", "6"});
     document.topLine = 4;
     ASSERT_TRUE(deleteRange(document, view, wholeLines(3, 6), false));
     EXPECT_EQ(document.topLine, 2u);
@@ -292,13 +277,13 @@ TEST(Clipboard, DeleteMovesTheTopLineOffTheRemovedLines) {
 TEST(Clipboard, APasteThePoolCannotHoldChangesNothing) {
     Document document(4096, 64 * 1024);
     ViewState view;
-    fill(document, view, {"abc", "def"});
+    qvtest::fillDocument(document, view, {"abc", "def"});
     view.cursorLine = 1;
     view.cursorColumn = 2;
     ClipContent big;
     for (int i = 0; i < 8; ++i) big.records.push_back(Bytes(16 * 1024, 'x'));
     EXPECT_EQ(pasteContent(document, view, big, true), PasteResult::NoMemory);
-    EXPECT_EQ(textsOf(document), (std::vector<std::string>{"abc", "def"}));
+    EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"abc", "def"}));
     EXPECT_FALSE(document.has(DocFlags::Modified));
     EXPECT_EQ(view.cursorLine, 1);
     EXPECT_EQ(view.cursorColumn, 2);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "document_lines.h"
 #include "editor/line_commands.h"
 
 namespace qv {
@@ -17,22 +18,6 @@ std::vector<std::string> tenLines() {
     std::vector<std::string> lines;
     for (int i = 1; i <= 10; ++i) lines.push_back("L" + std::to_string(i));
     return lines;
-}
-
-void fill(Document& document, ViewState& view, const std::vector<std::string>& lines) {
-    RecordAppender appender(document, view);
-    for (const std::string& text : lines)
-        ASSERT_TRUE(appender.append(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())));
-    ASSERT_TRUE(appender.finish());
-}
-
-std::vector<std::string> textsOf(const Document& document) {
-    std::vector<std::string> texts;
-    document.lines.forEach([&](const Line& line) {
-        texts.emplace_back(reinterpret_cast<const char*>(line.text), line.length);
-        return true;
-    });
-    return texts;
 }
 
 PendingLineCommands tableOf(const std::vector<std::pair<std::string, long>>& entries) {
@@ -60,12 +45,12 @@ TEST_P(RunTable, ChangesTheLines) {
     const RunCase& c = GetParam();
     Document document;
     ViewState view;
-    fill(document, view, tenLines());
+    qvtest::fillDocument(document, view, tenLines());
     view.cursorLine = 4;
     view.cursorColumn = 2;
     const LineCommandRun run = runLineCommands(document, view, tableOf(c.entries));
     EXPECT_EQ(run.outcome, LineCommandOutcome::Ran);
-    EXPECT_EQ(textsOf(document), linesNamed(c.after));
+    EXPECT_EQ(qvtest::lineTexts(document), linesNamed(c.after));
     EXPECT_TRUE(document.has(DocFlags::Modified));
     EXPECT_EQ(view.cursorLine, 4) << "the cursor stays";
     EXPECT_EQ(view.cursorColumn, 2);
@@ -104,10 +89,10 @@ class InvalidTable : public testing::TestWithParam<RunCase> {};
 TEST_P(InvalidTable, ChangesNothing) {
     Document document;
     ViewState view;
-    fill(document, view, tenLines());
+    qvtest::fillDocument(document, view, tenLines());
     const LineCommandRun run = runLineCommands(document, view, tableOf(GetParam().entries));
     EXPECT_EQ(run.outcome, LineCommandOutcome::Invalid);
-    EXPECT_EQ(textsOf(document), tenLines());
+    EXPECT_EQ(qvtest::lineTexts(document), tenLines());
     EXPECT_FALSE(document.has(DocFlags::Modified));
     EXPECT_FALSE(run.copied.has_value());
 }
@@ -130,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineCommands, ACopyLeavesTheLinesForTheClipboard) {
     Document document;
     ViewState view;
-    fill(document, view, tenLines());
+    qvtest::fillDocument(document, view, tenLines());
     const LineCommandRun single = runLineCommands(document, view, tableOf({{"c", 2}, {"a", 5}}));
     ASSERT_TRUE(single.copied.has_value());
     EXPECT_EQ(*single.copied, (ClipContent{{{'L', '2'}}, true})) << "line 2 as a whole line";
@@ -143,7 +128,7 @@ TEST(LineCommands, ACopyLeavesTheLinesForTheClipboard) {
 TEST(LineCommands, AnEmptyTableIsNothingPending) {
     Document document;
     ViewState view;
-    fill(document, view, tenLines());
+    qvtest::fillDocument(document, view, tenLines());
     EXPECT_EQ(runLineCommands(document, view, tableOf({})).outcome, LineCommandOutcome::NothingPending);
     EXPECT_EQ(runLineCommands(document, view, tableOf({{"", 3}, {"   ", 4}})).outcome, LineCommandOutcome::NothingPending);
     EXPECT_FALSE(document.has(DocFlags::Modified));
@@ -152,17 +137,17 @@ TEST(LineCommands, AnEmptyTableIsNothingPending) {
 TEST(LineCommands, DeletingEveryLineLeavesOneEmptyLine) {
     Document document;
     ViewState view;
-    fill(document, view, tenLines());
+    qvtest::fillDocument(document, view, tenLines());
     view.cursorLine = 9;
     ASSERT_EQ(runLineCommands(document, view, tableOf({{"dd", 1}, {"dd", 10}})).outcome, LineCommandOutcome::Ran);
-    EXPECT_EQ(textsOf(document), std::vector<std::string>{""});
+    EXPECT_EQ(qvtest::lineTexts(document), std::vector<std::string>{""});
     EXPECT_EQ(view.cursorLine, 1);
 }
 
 TEST(LineCommands, ACopyThePoolCannotHoldStops) {
     Document document(4096, 48 * 1024);
     ViewState view;
-    fill(document, view, {std::string(30000, 'x'), "short"});
+    qvtest::fillDocument(document, view, {std::string(30000, 'x'), "short"});
     const LineCommandRun run = runLineCommands(document, view, tableOf({{"c", 1}, {"a", 2}}));
     EXPECT_EQ(run.outcome, LineCommandOutcome::NoMemory);
     EXPECT_EQ(document.lineCount(), 2u);

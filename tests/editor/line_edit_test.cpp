@@ -5,26 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "document_lines.h"
 #include "editor/line_edit.h"
 
 namespace qv {
 namespace {
-
-void fill(Document& document, ViewState& view, const std::vector<std::string>& lines) {
-    RecordAppender appender(document, view);
-    for (const std::string& text : lines)
-        ASSERT_TRUE(appender.append(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())));
-    ASSERT_TRUE(appender.finish());
-}
-
-std::vector<std::string> textsOf(const Document& document) {
-    std::vector<std::string> texts;
-    document.lines.forEach([&](const Line& line) {
-        texts.emplace_back(reinterpret_cast<const char*>(line.text), line.length);
-        return true;
-    });
-    return texts;
-}
 
 struct SplitCase {
     const char* name;
@@ -42,14 +27,14 @@ TEST_P(SplitTable, EnterSplitsAtTheCursor) {
     const SplitCase& c = GetParam();
     Document document;
     ViewState view;
-    fill(document, view, {"first", c.line});
+    qvtest::fillDocument(document, view, {"first", c.line});
     view.cursorLine = 2;
     view.cursorColumn = c.column;
     const CursorEditing editing{c.insertMode, c.pastEnd, true, Translation::Ascii};
     ASSERT_EQ(splitLine(document, view, editing), LineEdit::Changed);
     std::vector<std::string> expected{"first"};
     expected.insert(expected.end(), c.after.begin(), c.after.end());
-    EXPECT_EQ(textsOf(document), expected);
+    EXPECT_EQ(qvtest::lineTexts(document), expected);
     EXPECT_EQ(view.cursorLine, 3);
     EXPECT_EQ(view.cursorColumn, c.cursorColumn);
     EXPECT_TRUE(document.has(DocFlags::Modified));
@@ -68,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineEdit, SplitLeavesAnEmptyLineWithoutBuffer) {
     Document document;
     ViewState view;
-    fill(document, view, {"abc"});
+    qvtest::fillDocument(document, view, {"abc"});
     view.cursorColumn = 1;
     ASSERT_EQ(splitLine(document, view, CursorEditing{true, false, true, Translation::Ascii}), LineEdit::Changed);
     EXPECT_EQ(lineByNumber(document, 1).capacity, 0u);
@@ -78,22 +63,22 @@ TEST(LineEdit, SplitLeavesAnEmptyLineWithoutBuffer) {
 TEST(LineEdit, AutoIndentUsesTheEbcdicBlankUnderEbcdic) {
     Document document;
     ViewState view;
-    fill(document, view, {"\x40\x40\xC1"});
+    qvtest::fillDocument(document, view, {"\x40\x40\xC1"});
     view.cursorColumn = 4;
     ASSERT_EQ(splitLine(document, view, CursorEditing{true, true, true, Translation::Ebcdic}), LineEdit::Changed);
-    EXPECT_EQ(textsOf(document)[1], "\x40\x40");
+    EXPECT_EQ(qvtest::lineTexts(document)[1], "\x40\x40");
     EXPECT_EQ(view.cursorColumn, 3);
 }
 
 TEST(LineEdit, DeletePastTheEndJoinsTheNextLineAndBeepsOnTheLast) {
     Document document;
     ViewState view;
-    fill(document, view, {"1", "2", "333", "44444", "5"});
+    qvtest::fillDocument(document, view, {"1", "2", "333", "44444", "5"});
     view.cursorLine = 3;
     view.cursorColumn = 4;
     bool pastEnd = true;
     ASSERT_EQ(deleteAtCursor(document, view, pastEnd), LineEdit::Changed);
-    EXPECT_EQ(textsOf(document), (std::vector<std::string>{"1", "2", "33344444", "5"}));
+    EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"1", "2", "33344444", "5"}));
     EXPECT_FALSE(pastEnd) << "the joined line reaches the cursor column";
     EXPECT_EQ(lineByNumber(document, 3).capacity, MIN_CAPACITY) << "room enough: the buffer is kept";
 
@@ -105,22 +90,22 @@ TEST(LineEdit, DeletePastTheEndJoinsTheNextLineAndBeepsOnTheLast) {
     view.cursorLine = 3;
     view.cursorColumn = 1;
     ASSERT_EQ(deleteAtCursor(document, view, pastEnd), LineEdit::Changed);
-    EXPECT_EQ(textsOf(document)[2], "3344444");
+    EXPECT_EQ(qvtest::lineTexts(document)[2], "3344444");
 }
 
 TEST(LineEdit, BackspaceInColumnOneJoinsToThePreviousLine) {
     Document document;
     ViewState view;
-    fill(document, view, {"a", "b", "c", "xy", "tail"});
+    qvtest::fillDocument(document, view, {"a", "b", "c", "xy", "tail"});
     view.cursorLine = 5;
     view.cursorColumn = 1;
     ASSERT_EQ(backspaceAtCursor(document, view), LineEdit::Changed);
     EXPECT_EQ(view.cursorLine, 4);
     EXPECT_EQ(view.cursorColumn, 3);
-    EXPECT_EQ(textsOf(document), (std::vector<std::string>{"a", "b", "c", "xytail"}));
+    EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"a", "b", "c", "xytail"}));
 
     ASSERT_EQ(backspaceAtCursor(document, view), LineEdit::Changed);
-    EXPECT_EQ(textsOf(document)[3], "xtail");
+    EXPECT_EQ(qvtest::lineTexts(document)[3], "xtail");
     EXPECT_EQ(view.cursorColumn, 2);
 
     view.cursorLine = 1;
@@ -131,11 +116,11 @@ TEST(LineEdit, BackspaceInColumnOneJoinsToThePreviousLine) {
 TEST(LineEdit, BackspaceJoinsAnEmptyPreviousLine) {
     Document document;
     ViewState view;
-    fill(document, view, {"", "abc"});
+    qvtest::fillDocument(document, view, {"", "abc"});
     view.cursorLine = 2;
     view.cursorColumn = 1;
     ASSERT_EQ(backspaceAtCursor(document, view), LineEdit::Changed);
-    EXPECT_EQ(textsOf(document), (std::vector<std::string>{"abc"}));
+    EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"abc"}));
     EXPECT_EQ(view.cursorColumn, 1);
 }
 
@@ -155,12 +140,12 @@ TEST_P(TabTable, TabStopsOfWidthFour) {
     const TabCase& c = GetParam();
     Document document;
     ViewState view;
-    fill(document, view, {c.line});
+    qvtest::fillDocument(document, view, {c.line});
     view.cursorColumn = c.column;
     const CursorEditing editing{c.insertMode, false, true, Translation::Ascii};
     const LineEdit result = c.forward ? tabForward(document, view, editing, 4) : tabBackward(document, view, editing, 4);
     EXPECT_NE(result, LineEdit::NoMemory);
-    EXPECT_EQ(textsOf(document)[0], c.after);
+    EXPECT_EQ(qvtest::lineTexts(document)[0], c.after);
     EXPECT_EQ(view.cursorColumn, c.cursorColumn);
     EXPECT_EQ(document.has(DocFlags::Modified), result == LineEdit::Changed);
 }

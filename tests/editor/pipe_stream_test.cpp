@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "document_lines.h"
 #include "editor/document_io.h"
 #include "platform/save_outcome.h"
 #include "shared/message_codes.h"
@@ -29,15 +30,6 @@ void writeInPieces(int fd, const std::string& bytes) {
         ASSERT_GT(send(fd, bytes.data() + done, std::min<size_t>(3, bytes.size() - done), MSG_NOSIGNAL), 0);
         if (done % 30 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-std::vector<std::string> recordsOf(const Document& document) {
-    std::vector<std::string> records;
-    document.lines.forEach([&](const Line& line) {
-        records.emplace_back(reinterpret_cast<const char*>(line.text), line.length);
-        return true;
-    });
-    return records;
 }
 
 // What the stand-in saw: the two saves and what came on the connection left open.
@@ -89,7 +81,7 @@ TEST_P(PipeStreamTable, LoadThenTwoSavesOnFreshConnections) {
     if (c.ebcdic) document.flags |= DocFlags::Ebcdic;
     const LoadReport load = loadDocument(document, view);
     EXPECT_EQ(load.result, LoadResult::Loaded) << load.status.message;
-    EXPECT_EQ(recordsOf(document), c.records);
+    EXPECT_EQ(qvtest::lineTexts(document), c.records);
     EXPECT_TRUE(document.handle.valid()) << "the pipe is opened again after the load";
 
     const std::string edit = "x";
@@ -175,7 +167,7 @@ TEST_P(BrokenLoad, EndsAsALoadErrorWithTheRecordsBeforeIt) {
     standIn.get();
     EXPECT_EQ(load.result, LoadResult::ReadError);
     EXPECT_EQ(loadStatusText(document, load.result), "Error Loading!");
-    EXPECT_EQ(recordsOf(document).front(), "abc");
+    EXPECT_EQ(qvtest::lineTexts(document).front(), "abc");
     EXPECT_TRUE(document.has(DocFlags::NoSave));
     EXPECT_TRUE(view.documentReady);
 }

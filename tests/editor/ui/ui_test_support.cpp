@@ -12,22 +12,8 @@
 namespace qvtest {
 
 void fillSession(qv::EditorSession& session, const std::vector<std::string>& lines) {
-    qv::RecordAppender appender(*session.document, session.view);
-    for (const std::string& text : lines)
-        appender.append(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
-    appender.finish();
+    fillDocument(*session.document, session.view, lines);
     session.view.documentReady = true;
-}
-
-std::string lineText(const qv::Document& document, long n) {
-    const qv::Line& line = qv::lineByNumber(document, n);
-    return std::string(reinterpret_cast<const char*>(line.text), line.length);
-}
-
-std::vector<std::string> lineTexts(const qv::Document& document) {
-    std::vector<std::string> texts;
-    for (long n = 1; n <= long(document.lineCount()); ++n) texts.push_back(lineText(document, n));
-    return texts;
 }
 
 ShownView::ShownView(const std::vector<std::string>& lines) {

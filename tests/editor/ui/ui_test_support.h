@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document_lines.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/editor_view.h"
 
@@ -15,8 +16,6 @@ namespace qvtest {
 
 // Puts the lines into the session's document and makes it ready.
 void fillSession(qv::EditorSession& session, const std::vector<std::string>& lines);
-std::string lineText(const qv::Document& document, long n);
-std::vector<std::string> lineTexts(const qv::Document& document);
 
 // A view on its own session, shown, active and focused, cursor placed.
 struct ShownView {
