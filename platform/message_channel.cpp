@@ -124,30 +124,33 @@ MessageSender::Outcome MessageSender::sendTelling(const Message& message) {
 
 MessageReader::MessageReader(int fd, Framing framing) : fd_(fd), framing_(framing), buffer_(RECEIVE_BUFFER) {}
 
-// Refills the buffer, which the caller has emptied, with what the descriptor has (at
-// least one byte).
-bool MessageReader::fill(const Deadline& deadline) {
-    start_ = end_ = 0;
+// Reads what the descriptor has into `into` (at most `size` bytes, at least one),
+// waiting within the deadline; 0 at the end of the stream, on a failure or a time-out.
+size_t MessageReader::readSome(uint8_t* into, size_t size, const Deadline& deadline) {
     for (;;) {
         // A bounded receive never blocks in read(): it waits for data first.
         if (deadline.pollTimeout() >= 0 && !waitUntilReady(fd_, POLLIN, deadline)) {
             timedOut_ = deadline.passed();
-            return false;
+            return 0;
         }
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (got > 0) {
-            end_ += size_t(got);
-            return true;
-        }
-        if (got == 0) return false;
+        const ssize_t got = ::read(fd_, into, size);
+        if (got > 0) return size_t(got);
+        if (got == 0) return 0;
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
         // A non-blocking descriptor or a receive time-out: wait within the deadline.
         if (!waitUntilReady(fd_, POLLIN, deadline)) {
             timedOut_ = deadline.passed();
-            return false;
+            return 0;
         }
     }
+}
+
+// Refills the buffer, which the caller has emptied, with what the descriptor has.
+bool MessageReader::fill(const Deadline& deadline) {
+    start_ = 0;
+    end_ = readSome(buffer_.data(), buffer_.size(), deadline);
+    return end_ > 0;
 }
 
 // Copies exactly `size` bytes into `into`: first what the buffer holds, then reads. A
@@ -164,24 +167,11 @@ bool MessageReader::take(uint8_t* into, size_t size, const Deadline& deadline) {
             if (!fill(deadline)) return false;
             continue;
         }
-        if (deadline.pollTimeout() >= 0 && !waitUntilReady(fd_, POLLIN, deadline)) {
-            timedOut_ = deadline.passed();
-            return false;
-        }
-        const ssize_t got = ::read(fd_, into, size);
-        if (got > 0) {
-            into += got;
-            size -= size_t(got);
-            if (size == 0) return true;
-            continue;
-        }
+        const size_t got = readSome(into, size, deadline);
         if (got == 0) return false;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (!waitUntilReady(fd_, POLLIN, deadline)) {
-            timedOut_ = deadline.passed();
-            return false;
-        }
+        into += got;
+        size -= got;
+        if (size == 0) return true;
     }
 }
 

@@ -77,6 +77,7 @@ public:
     int fd() const { return fd_; }
 
 private:
+    size_t readSome(uint8_t* into, size_t size, const Deadline& deadline);
     bool fill(const Deadline& deadline);
     bool take(uint8_t* into, size_t size, const Deadline& deadline);
     bool skip(size_t size, const Deadline& deadline);
