@@ -1,0 +1,168 @@
+#include "editor/editor_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "editor/find_replace.h"
+
+namespace qv {
+namespace {
+
+struct Keyword {
+    const char* name;
+    const char* shortName;
+    CommandKind kind;
+};
+
+constexpr Keyword KEYWORDS[] = {
+    {"FIND", "F", CommandKind::Find},     {"CHANGE", "C", CommandKind::Change}, {"LOCATE", "L", CommandKind::Locate},
+    {"TOP", nullptr, CommandKind::Top},   {"BOTTOM", "BOT", CommandKind::Bottom}, {"UP", nullptr, CommandKind::Up},
+    {"DOWN", nullptr, CommandKind::Down}, {"SAVE", nullptr, CommandKind::Save},  {"FILE", nullptr, CommandKind::File},
+    {"QUIT", nullptr, CommandKind::Quit}, {"HEX", nullptr, CommandKind::Hex},    {"TEXT", nullptr, CommandKind::Text},
+    {"RESET", nullptr, CommandKind::Reset},
+};
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+// Splits the operands into words; a quoted text ('..', "..", X'..') is one word.
+// Empty when a quote is not closed or a quoted text is empty.
+std::optional<std::vector<std::string_view>> words(std::string_view rest) {
+    std::vector<std::string_view> result;
+    size_t i = 0;
+    while (i < rest.size()) {
+        if (rest[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t open = i;
+        if ((rest[i] == 'X' || rest[i] == 'x') && i + 1 < rest.size() && (rest[i + 1] == '\'' || rest[i + 1] == '"'))
+            ++open;
+        if (rest[open] == '\'' || rest[open] == '"') {
+            const size_t close = rest.find(rest[open], open + 1);
+            if (close == std::string_view::npos || close == open + 1) return std::nullopt;
+            result.push_back(rest.substr(i, close + 1 - i));
+            i = close + 1;
+            continue;
+        }
+        const size_t end = std::min(rest.find(' ', i), rest.size());
+        result.push_back(rest.substr(i, end - i));
+        i = end;
+    }
+    return result;
+}
+
+CommandText textOf(std::string_view word) {
+    if (word.size() >= 3 && (word[0] == 'X' || word[0] == 'x') && (word[1] == '\'' || word[1] == '"'))
+        return {std::string(word.substr(2, word.size() - 3)), true};
+    if (word.size() >= 2 && (word[0] == '\'' || word[0] == '"')) return {std::string(word.substr(1, word.size() - 2))};
+    return {std::string(word)};
+}
+
+bool validText(const CommandText& text) {
+    return !text.text.empty() && text.text.size() <= FIND_TEXT_LIMIT && (!text.hex || isHexText(text.text));
+}
+
+std::optional<long> number(std::string_view word) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+uint8_t optionsOf(const CommandText& text) { return text.hex ? FindOptions::HexString : 0; }
+
+// Puts line n at the top of the page and the cursor on it, column 1.
+void showLine(Document& document, ViewState& view, long n, uint32_t page) {
+    const long line = std::clamp(n, 1L, long(std::max<uint32_t>(document.lineCount(), 1)));
+    scrollTop(document, line - long(document.topLine), page);
+    view.cursorLine = line;
+    view.cursorColumn = 1;
+    clearSelection(view);
+}
+
+std::string rowStatus(const char* text, long row) { return text + std::to_string(row); }
+
+}  // namespace
+
+EditorCommand parseEditorCommand(std::string_view line) {
+    EditorCommand command;
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return command;
+    line = line.substr(start);
+    const size_t nameEnd = std::min(line.find(' '), line.size());
+    const std::string name = upper(line.substr(0, nameEnd));
+    const auto keyword = std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS), [&](const Keyword& k) {
+        return name == k.name || (k.shortName != nullptr && name == k.shortName);
+    });
+    const std::optional<std::vector<std::string_view>> operands = words(line.substr(nameEnd));
+    if (keyword == std::end(KEYWORDS) || !operands) return command;
+    const std::vector<std::string_view>& w = *operands;
+    switch (keyword->kind) {
+    case CommandKind::Find:
+        if (w.size() != 1) return command;
+        command.target = textOf(w[0]);
+        if (!validText(command.target)) return command;
+        break;
+    case CommandKind::Change:
+        if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && upper(w[2]) != "ALL")) return command;
+        command.target = textOf(w[0]);
+        command.replacement = textOf(w[1]);
+        command.all = w.size() == 3;
+        if (!validText(command.target) || !validText(command.replacement)) return command;
+        break;
+    case CommandKind::Locate:
+    case CommandKind::Up:
+    case CommandKind::Down: {
+        if (w.size() > 1 || (keyword->kind == CommandKind::Locate && w.empty())) return command;
+        const std::optional<long> n = w.empty() ? std::optional<long>(1) : number(w[0]);
+        if (!n) return command;
+        command.count = *n;
+        break;
+    }
+    default:
+        if (!w.empty()) return command;
+        break;
+    }
+    command.kind = keyword->kind;
+    return command;
+}
+
+std::string runDocumentCommand(const EditorCommand& command, Document& document, ViewState& view,
+                               Translation translation, uint32_t page) {
+    switch (command.kind) {
+    case CommandKind::Find: {
+        const SearchPattern pattern = searchPattern(command.target.text, optionsOf(command.target), translation);
+        if (!searchOnce(document, view, pattern, SearchDirection::Forwards)) return "Not found below...";
+        return rowStatus("Found on row: ", view.cursorLine);
+    }
+    case CommandKind::Change: {
+        const SearchPattern pattern = searchPattern(command.target.text, optionsOf(command.target), translation);
+        const std::vector<uint8_t> bytes =
+            replacementBytes(command.replacement.text, optionsOf(command.replacement), translation);
+        if (command.all) {
+            const ReplaceAllResult result = replaceAll(document, view, pattern, bytes);
+            if (result.replaced + result.refused == 0) return "Not found at all!";
+            return "Replaced " + std::to_string(result.replaced) + " times!";
+        }
+        if (!searchOnce(document, view, pattern, SearchDirection::Forwards)) return "Not found below...";
+        if (replaceSelection(document, view, bytes) != ReplaceResult::Replaced) return "Not replaced! ";
+        return rowStatus("Replaced on row: ", view.cursorLine);
+    }
+    case CommandKind::Locate: showLine(document, view, command.count, page); break;
+    case CommandKind::Top: showLine(document, view, 1, page); break;
+    case CommandKind::Bottom: showLine(document, view, long(document.lineCount()), page); break;
+    case CommandKind::Up: showLine(document, view, view.cursorLine - command.count, page); break;
+    case CommandKind::Down: showLine(document, view, view.cursorLine + command.count, page); break;
+    default: return std::string();
+    }
+    return std::string();
+}
+
+}  // namespace qv

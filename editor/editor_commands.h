@@ -1,0 +1,41 @@
+// The editor's command line: parses what the user typed (FIND, CHANGE, LOCATE, TOP,
+// BOTTOM, UP, DOWN, SAVE, FILE, QUIT, HEX, TEXT, RESET, with their short forms) and runs
+// the ones that only move through or change the document. The window runs the rest.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editor/code_page.h"
+#include "editor/document.h"
+
+namespace qv {
+
+enum class CommandKind : uint8_t {
+    Find, Change, Locate, Top, Bottom, Up, Down, Save, File, Quit, Hex, Text, Reset,
+    Unknown,  // also a known command with missing or surplus operands
+};
+
+// A text operand: plain or quoted ('..' or ".."), or X'..' for bytes given in hex.
+struct CommandText {
+    std::string text;
+    bool hex = false;
+};
+
+struct EditorCommand {
+    CommandKind kind = CommandKind::Unknown;
+    CommandText target;       // FIND's text, CHANGE's old text
+    CommandText replacement;  // CHANGE's new text
+    bool all = false;         // CHANGE ... ALL
+    long count = 1;           // LOCATE's line, UP's and DOWN's lines
+};
+
+EditorCommand parseEditorCommand(std::string_view line);
+
+// Runs Find, Change, Locate, Top, Bottom, Up and Down: texts are found without regard
+// to case (X'..' bytes exactly) from the cursor on; `page` is the number of lines shown.
+// Returns the status text to show.
+std::string runDocumentCommand(const EditorCommand& command, Document& document, ViewState& view,
+                               Translation translation, uint32_t page);
+
+}  // namespace qv

@@ -1,0 +1,74 @@
+// Find and replace on the document without any window system: search patterns from a
+// Find text (hex pairs or characters through the code page, case-folded on request),
+// forward and backward searches that select the match, counting every occurrence, and
+// replacing the selection or every occurrence. The Find/Replace dialog and the command
+// line run through these.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "editor/code_page.h"
+#include "editor/document.h"
+
+namespace qv {
+
+// FindOptions: bits of the options kept between openings of the Find/Replace dialog.
+struct FindOptions {
+    enum : uint8_t { CaseSensitive = 0x01, HexString = 0x02, AllOccurrences = 0x04 };
+};
+
+// Find and Replace texts longer than this are neither remembered nor used.
+inline constexpr size_t FIND_TEXT_LIMIT = 255;
+// A replacement never makes a line longer than this.
+inline constexpr uint32_t REPLACE_LINE_LIMIT = 32760;
+
+enum class SearchDirection : uint8_t { Forwards, Backwards };
+
+// True when the text consists only of 0-9, A-F and a-f (an empty text qualifies).
+bool isHexText(std::string_view text);
+// Each pair of characters one byte ("1"-"9" and "A"-"F", either case, are their
+// values, any other character 0); an odd last character is dropped.
+std::vector<uint8_t> hexPairs(std::string_view text);
+
+// What a search looks for and how lines are compared.
+struct SearchPattern {
+    std::vector<uint8_t> bytes;
+    bool foldLines = false;  // lines are compared through case-folded copies
+    Translation translation = Translation::Ascii;
+};
+
+// The pattern for a Find text: hex pairs with HexString; else the characters, folded
+// to capitals without CaseSensitive and brought into EBCDIC under that translation.
+SearchPattern searchPattern(std::string_view text, uint8_t options, Translation translation);
+// The bytes a Replace text inserts: as the pattern, but never case-folded.
+std::vector<uint8_t> replacementBytes(std::string_view text, uint8_t options, Translation translation);
+
+// Searches from the cursor (forwards: from the column after it; backwards: matches
+// that start before it). A match moves the cursor to its first column and selects it;
+// without one the cursor and the selection stay. True when found.
+bool searchOnce(const Document& document, ViewState& view, const SearchPattern& pattern, SearchDirection direction);
+
+// Inserts the bytes before the cursor column, the cursor moving behind them. False
+// (nothing changed) when the line would exceed REPLACE_LINE_LIMIT or the pool is exhausted.
+bool insertAtCursor(Document& document, ViewState& view, const std::vector<uint8_t>& bytes);
+
+// Counts every occurrence from the start of the document, overlapping ones included.
+// Found: the cursor stands on the first and it is selected; none: the cursor stays.
+long countAll(const Document& document, ViewState& view, const SearchPattern& pattern);
+
+enum class ReplaceResult : uint8_t { Replaced, NoSelection, TooLong };
+// Replaces the selected bytes (inside the selection's start line) with the replacement;
+// the cursor stands behind it and the selection is cleared.
+ReplaceResult replaceSelection(Document& document, ViewState& view, const std::vector<uint8_t>& replacement);
+
+struct ReplaceAllResult {
+    long replaced = 0;  // matches replaced
+    long refused = 0;   // matches left as they were: the line would grow too long
+};
+// Replaces every occurrence from the start of the document, each search going on
+// behind the inserted text. No match at all: the cursor stays.
+ReplaceAllResult replaceAll(Document& document, ViewState& view, const SearchPattern& pattern,
+                            const std::vector<uint8_t>& replacement);
+
+}  // namespace qv

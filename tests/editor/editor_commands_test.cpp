@@ -1,0 +1,144 @@
+// The command line's commands: what each typed line parses to (short forms, quoted and
+// X'..' texts, ALL, numbers, and the malformed lines that stay unknown), and what the
+// document commands do to the document, the cursor and the top line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document_lines.h"
+#include "editor/editor_commands.h"
+
+namespace qv {
+namespace {
+
+struct ParseCase {
+    const char* typed;
+    CommandKind kind;
+    std::string target = {};
+    bool targetHex = false;
+    std::string replacement = {};
+    bool all = false;
+    long count = 1;
+};
+
+class ParseTable : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTable, Parsed) {
+    const ParseCase& c = GetParam();
+    const EditorCommand command = parseEditorCommand(c.typed);
+    EXPECT_EQ(command.kind, c.kind) << c.typed;
+    if (c.kind == CommandKind::Unknown) return;
+    EXPECT_EQ(command.target.text, c.target) << c.typed;
+    EXPECT_EQ(command.target.hex, c.targetHex) << c.typed;
+    EXPECT_EQ(command.replacement.text, c.replacement) << c.typed;
+    EXPECT_EQ(command.all, c.all) << c.typed;
+    EXPECT_EQ(command.count, c.count) << c.typed;
+}
+
+using K = CommandKind;
+INSTANTIATE_TEST_SUITE_P(
+    EditorCommands, ParseTable,
+    testing::Values(ParseCase{"FIND cat", K::Find, "cat", false, "", false, 1},
+                    ParseCase{"  f 'two words' ", K::Find, "two words", false, "", false, 1},
+                    ParseCase{"find \"it's\"", K::Find, "it's", false, "", false, 1},
+                    ParseCase{"F X'C1c2'", K::Find, "C1c2", true, "", false, 1},
+                    ParseCase{"C old new", K::Change, "old", false, "new", false, 1},
+                    ParseCase{"change 'a b' x'41' all", K::Change, "a b", false, "41", true, 1},
+                    ParseCase{"CHANGE a b ALL", K::Change, "a", false, "b", true, 1},
+                    ParseCase{"LOCATE 12", K::Locate, "", false, "", false, 12},
+                    ParseCase{"l 3", K::Locate, "", false, "", false, 3},
+                    ParseCase{"top", K::Top, "", false, "", false, 1},
+                    ParseCase{"BOT", K::Bottom, "", false, "", false, 1},
+                    ParseCase{"bottom", K::Bottom, "", false, "", false, 1},
+                    ParseCase{"UP", K::Up, "", false, "", false, 1},
+                    ParseCase{"down 40", K::Down, "", false, "", false, 40},
+                    ParseCase{"SAVE", K::Save, "", false, "", false, 1},
+                    ParseCase{"file", K::File, "", false, "", false, 1},
+                    ParseCase{"QUIT", K::Quit, "", false, "", false, 1},
+                    ParseCase{"hex", K::Hex, "", false, "", false, 1},
+                    ParseCase{"TEXT", K::Text, "", false, "", false, 1},
+                    ParseCase{"reset", K::Reset, "", false, "", false, 1},
+                    ParseCase{"", K::Unknown}, ParseCase{"HELLO", K::Unknown}, ParseCase{"FIND", K::Unknown},
+                    ParseCase{"FIND a b", K::Unknown}, ParseCase{"FIND 'open", K::Unknown},
+                    ParseCase{"FIND ''", K::Unknown}, ParseCase{"FIND X'G1'", K::Unknown},
+                    ParseCase{"CHANGE a", K::Unknown}, ParseCase{"CHANGE a b SOME", K::Unknown},
+                    ParseCase{"LOCATE", K::Unknown}, ParseCase{"LOCATE x", K::Unknown},
+                    ParseCase{"UP -3", K::Unknown}, ParseCase{"DOWN 1 2", K::Unknown},
+                    ParseCase{"TOP 5", K::Unknown}, ParseCase{"SAVEAS", K::Unknown}));
+
+TEST(EditorCommands, FindTextLongerThanLimitUnknown) {
+    EXPECT_EQ(parseEditorCommand("FIND " + std::string(255, 'a')).kind, CommandKind::Find);
+    EXPECT_EQ(parseEditorCommand("FIND " + std::string(256, 'a')).kind, CommandKind::Unknown);
+}
+
+class DocumentCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 50; ++i) lines.push_back("line " + std::to_string(i));
+        lines[29] = "the Cat sat";
+        lines[39] = "cat and cat";
+        qvtest::fillDocument(document, view, lines);
+    }
+    std::string run(const std::string& typed, Translation translation = Translation::Ascii) {
+        return runDocumentCommand(parseEditorCommand(typed), document, view, translation, 10);
+    }
+    Document document;
+    ViewState view;
+};
+
+TEST_F(DocumentCommands, MovesAndTopLine) {
+    EXPECT_EQ(run("LOCATE 20"), "");
+    EXPECT_EQ(view.cursorLine, 20);
+    EXPECT_EQ(document.topLine, 20u);
+    run("UP 5");
+    EXPECT_EQ(view.cursorLine, 15);
+    EXPECT_EQ(document.topLine, 15u);
+    run("DOWN");
+    EXPECT_EQ(view.cursorLine, 16);
+    run("BOTTOM");
+    EXPECT_EQ(view.cursorLine, 50);
+    EXPECT_EQ(document.topLine, 50u);
+    run("DOWN 7");
+    EXPECT_EQ(view.cursorLine, 50);
+    run("TOP");
+    EXPECT_EQ(view.cursorLine, 1);
+    EXPECT_EQ(document.topLine, 1u);
+    run("UP 3");
+    EXPECT_EQ(view.cursorLine, 1);
+    run("L 999");
+    EXPECT_EQ(view.cursorLine, 50);
+}
+
+TEST_F(DocumentCommands, FindAndChange) {
+    EXPECT_EQ(run("FIND cat"), "Found on row: 30");
+    EXPECT_EQ(view.cursorColumn, 5);
+    EXPECT_EQ(run("F 'cat'"), "Found on row: 40");
+    EXPECT_EQ(run("F cat"), "Found on row: 40");
+    EXPECT_EQ(view.cursorColumn, 9);
+    EXPECT_EQ(run("F cat"), "Not found below...");
+    EXPECT_EQ(run("F X'636174'"), "Not found below...");
+    run("TOP");
+    EXPECT_EQ(run("F X'636174'"), "Found on row: 40");
+    run("TOP");
+    EXPECT_EQ(run("C 'the cat' 'a dog'"), "Replaced on row: 30");
+    EXPECT_EQ(qvtest::lineText(document, 30), "a dog sat");
+    EXPECT_EQ(run("C cat dog ALL"), "Replaced 2 times!");
+    EXPECT_EQ(qvtest::lineText(document, 40), "dog and dog");
+    EXPECT_EQ(run("C cat dog ALL"), "Not found at all!");
+    EXPECT_EQ(run("C line X'4C' all"), "Replaced 48 times!");
+    EXPECT_EQ(qvtest::lineText(document, 1), "L 1");
+    EXPECT_TRUE(document.has(DocFlags::Modified));
+}
+
+TEST_F(DocumentCommands, EbcdicDocumentFindsTranslatedText) {
+    qvtest::fillDocument(document, view, {"\x40\x81\x82\x83", "\xC1\xC2\xC3"});
+    EXPECT_EQ(run("FIND ABC", Translation::Ebcdic), "Found on row: 1");
+    EXPECT_EQ(view.cursorColumn, 2);
+    EXPECT_EQ(run("FIND abc", Translation::Ebcdic), "Found on row: 2");
+    EXPECT_EQ(run("FIND abc", Translation::Ascii), "Not found below...");
+}
+
+}  // namespace
+}  // namespace qv

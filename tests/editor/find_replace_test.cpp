@@ -1,0 +1,204 @@
+// Find and replace without a window: searches forwards and backwards from the cursor
+// (a match under the cursor skipped, the ends of lines, the first and last line), hex
+// patterns with an odd digit, case folding under ASCII and EBCDIC, counting overlapping
+// occurrences, replacing the selection and every occurrence, and a replacement that
+// would grow a line beyond 32760 bytes refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document_lines.h"
+#include "editor/find_replace.h"
+
+namespace qv {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct SearchCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string text;
+    uint8_t options;
+    Translation translation;
+    SearchDirection direction;
+    long cursorLine, cursorColumn;
+    long foundLine, foundColumn;  // 0: not found
+};
+
+class SearchTable : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchTable, CursorAndSelection) {
+    const SearchCase& c = GetParam();
+    Document document;
+    ViewState view;
+    qvtest::fillDocument(document, view, c.lines);
+    view.cursorLine = c.cursorLine;
+    view.cursorColumn = c.cursorColumn;
+    const SearchPattern pattern = searchPattern(c.text, c.options, c.translation);
+    const bool found = searchOnce(document, view, pattern, c.direction);
+    ASSERT_EQ(found, c.foundLine != 0);
+    if (!found) {
+        EXPECT_EQ(view.cursorLine, c.cursorLine);
+        EXPECT_EQ(view.cursorColumn, c.cursorColumn);
+        EXPECT_FALSE(view.selection.active());
+        return;
+    }
+    EXPECT_EQ(view.cursorLine, c.foundLine);
+    EXPECT_EQ(view.cursorColumn, c.foundColumn);
+    const long end = c.foundColumn + long(pattern.bytes.size()) - 1;
+    EXPECT_EQ(view.selection.anchorLine, c.foundLine);
+    EXPECT_EQ(view.selection.anchorColumn, c.foundColumn);
+    EXPECT_EQ(view.selection.endLine, c.foundLine);
+    EXPECT_EQ(view.selection.endColumn, end);
+}
+
+constexpr auto F = SearchDirection::Forwards;
+constexpr auto B = SearchDirection::Backwards;
+constexpr auto A = Translation::Ascii;
+constexpr auto E = Translation::Ebcdic;
+constexpr uint8_t CS = FindOptions::CaseSensitive;
+constexpr uint8_t HX = FindOptions::HexString;
+
+INSTANTIATE_TEST_SUITE_P(
+    FindReplace, SearchTable,
+    testing::Values(
+        SearchCase{"ForwardFromColumnZero", {"abcabc"}, "abc", CS, A, F, 1, 0, 1, 1},
+        SearchCase{"ForwardSkipsMatchUnderCursor", {"abcabc"}, "abc", CS, A, F, 1, 1, 1, 4},
+        SearchCase{"ForwardAtEndOfLineGoesOn", {"abcabc", "xxabc"}, "abc", CS, A, F, 1, 4, 2, 3},
+        SearchCase{"ForwardCursorBeyondLineGoesOn", {"ab", "ab"}, "ab", CS, A, F, 1, 7, 2, 1},
+        SearchCase{"ForwardPatternAtVeryEnd", {"xxxxab"}, "ab", CS, A, F, 1, 2, 1, 5},
+        SearchCase{"ForwardNotAcrossLines", {"xa", "bx"}, "ab", CS, A, F, 1, 0, 0, 0},
+        SearchCase{"ForwardNothingBelowLastLine", {"ab", "cd"}, "ab", CS, A, F, 2, 1, 0, 0},
+        SearchCase{"BackwardStartsBeforeCursor", {"abcabc"}, "abc", CS, A, B, 1, 4, 1, 1},
+        SearchCase{"BackwardMatchMustLieWithinLine", {"abcab"}, "abc", CS, A, B, 1, 6, 1, 1},
+        SearchCase{"BackwardFromColumnOneGoesToPreviousLine", {"xabx", "ab"}, "ab", CS, A, B, 2, 1, 1, 2},
+        SearchCase{"BackwardPreviousLineFromItsEnd", {"abxab", "zz"}, "ab", CS, A, B, 2, 1, 1, 4},
+        SearchCase{"BackwardLineOneColumnOneEndsAtOnce", {"ab"}, "ab", CS, A, B, 1, 1, 0, 0},
+        SearchCase{"CaseSensitiveMisses", {"ABC"}, "abc", CS, A, F, 1, 0, 0, 0},
+        SearchCase{"AsciiFoldingBothSides", {"xxAbC"}, "aBc", 0, A, F, 1, 0, 1, 3},
+        SearchCase{"AsciiFoldingLeavesEbcdicLettersAlone", {"\x81\x82\x83"}, "abc", 0, A, F, 1, 0, 0, 0},
+        SearchCase{"EbcdicSmallLettersMatchCapitals", {"\x81\x82\x83", "\xC1\xC2\xC3"}, "abc", 0, E, F, 1, 0, 1, 1},
+        SearchCase{"EbcdicCapitalsMatchSmallText", {"\x81\x82\x83", "\xC1\xC2\xC3"}, "abc", 0, E, F, 1, 1, 2, 1},
+        SearchCase{"EbcdicCaseSensitiveTranslatesOnly", {"\xC1\xC2\xC3", "\x81\x82\x83"}, "abc", CS, E, F, 1, 0, 2, 1},
+        SearchCase{"HexPairsEitherCase", {"x\xC1\xC2y"}, "c1C2", HX, A, F, 1, 0, 1, 2},
+        SearchCase{"HexOddDigitDropped", {"\xC2\xC1"}, "C1C", HX, A, F, 1, 0, 1, 2},
+        SearchCase{"HexNotFolded", {"\x81"}, "C1", HX, E, F, 1, 0, 0, 0},
+        SearchCase{"HexSingleDigitMatchesFirstColumnExamined", {"abc"}, "7", HX, A, F, 1, 1, 1, 2},
+        SearchCase{"HexZeroByte", {std::string("a\0b", 3)}, "00", HX, A, F, 1, 0, 1, 2}),
+    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+TEST(FindPattern, HexPairsAndTextBytes) {
+    EXPECT_EQ(hexPairs("c1C2"), (Bytes{0xC1, 0xC2}));
+    EXPECT_EQ(hexPairs("C1C"), (Bytes{0xC1}));
+    EXPECT_EQ(hexPairs("9"), Bytes{});
+    EXPECT_TRUE(isHexText("09afAF"));
+    EXPECT_TRUE(isHexText(""));
+    EXPECT_FALSE(isHexText("0g"));
+    EXPECT_EQ(searchPattern("aB", 0, Translation::Ebcdic).bytes, (Bytes{0xC1, 0xC2}));
+    EXPECT_EQ(replacementBytes("aB", 0, Translation::Ebcdic), (Bytes{0x81, 0xC2}));
+    EXPECT_EQ(replacementBytes("aB", 0, Translation::Ascii), (Bytes{'a', 'B'}));
+    EXPECT_EQ(replacementBytes("4142", HX, Translation::Ebcdic), (Bytes{0x41, 0x42}));
+}
+
+TEST(FindCount, OverlappingOccurrencesAndFirstSelected) {
+    Document document;
+    ViewState view;
+    qvtest::fillDocument(document, view, {"zz", "aaaa", "xaa"});
+    view.cursorLine = 3;
+    view.cursorColumn = 2;
+    EXPECT_EQ(countAll(document, view, searchPattern("aa", CS, Translation::Ascii)), 4);
+    EXPECT_EQ(view.cursorLine, 2);
+    EXPECT_EQ(view.cursorColumn, 1);
+    EXPECT_EQ(view.selection.endColumn, 2);
+
+    view = ViewState{};
+    view.cursorLine = 3;
+    view.cursorColumn = 2;
+    EXPECT_EQ(countAll(document, view, searchPattern("q", CS, Translation::Ascii)), 0);
+    EXPECT_EQ(view.cursorLine, 3);
+    EXPECT_EQ(view.cursorColumn, 2);
+}
+
+struct ReplaceAllCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string find, replace;
+    uint8_t options;
+    long replaced;
+    std::vector<std::string> after;
+};
+
+class ReplaceAllTable : public testing::TestWithParam<ReplaceAllCase> {};
+
+TEST_P(ReplaceAllTable, DocumentAfterwards) {
+    const ReplaceAllCase& c = GetParam();
+    Document document;
+    ViewState view;
+    qvtest::fillDocument(document, view, c.lines);
+    const ReplaceAllResult result = replaceAll(document, view, searchPattern(c.find, c.options, Translation::Ascii),
+                                               replacementBytes(c.replace, c.options, Translation::Ascii));
+    EXPECT_EQ(result.replaced, c.replaced);
+    EXPECT_EQ(result.refused, 0);
+    EXPECT_EQ(qvtest::lineTexts(document), c.after);
+    EXPECT_FALSE(view.selection.active());
+    EXPECT_EQ(document.has(DocFlags::Modified), c.replaced > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FindReplace, ReplaceAllTable,
+    testing::Values(ReplaceAllCase{"OneLetterByAnother", {"aaaa"}, "a", "b", CS, 4, {"bbbb"}},
+                    ReplaceAllCase{"LetterByTwoCopies", {"aa"}, "a", "aa", CS, 2, {"aaaa"}},
+                    ReplaceAllCase{"WordOverLines", {"the cat", "", "cat cat"}, "CAT", "dog", 0, 3,
+                                   {"the dog", "", "dog dog"}},
+                    ReplaceAllCase{"Shrinking", {"abcabc", "xabc"}, "abc", "Z", CS, 3, {"ZZ", "xZ"}},
+                    ReplaceAllCase{"ToEmptyLine", {"ab"}, "ab", "x", CS, 1, {"x"}},
+                    ReplaceAllCase{"HexBytes", {"AB"}, "41", "7A7A", HX, 1, {"zzB"}},
+                    ReplaceAllCase{"NoneFound", {"abc"}, "q", "z", CS, 0, {"abc"}}),
+    [](const testing::TestParamInfo<ReplaceAllCase>& info) { return std::string(info.param.name); });
+
+TEST(FindReplace, ReplacementBeyondLineLimitRefused) {
+    Document document;
+    ViewState view;
+    qvtest::fillDocument(document, view, {std::string(REPLACE_LINE_LIMIT - 2, 'x') + "a", "a"});
+    // Replacing the selected "a" of the 32759 bytes by three bytes would make the line 32761 bytes long.
+    ASSERT_TRUE(searchOnce(document, view, searchPattern("a", CS, Translation::Ascii), SearchDirection::Forwards));
+    EXPECT_EQ(replaceSelection(document, view, Bytes{'b', 'b', 'b'}), ReplaceResult::TooLong);
+    EXPECT_EQ(lengthOfLine(document, 1), REPLACE_LINE_LIMIT - 1);
+    EXPECT_TRUE(view.selection.active());
+    // Two bytes make it exactly 32760 bytes long.
+    EXPECT_EQ(replaceSelection(document, view, Bytes{'b', 'b'}), ReplaceResult::Replaced);
+    EXPECT_EQ(lengthOfLine(document, 1), REPLACE_LINE_LIMIT);
+    EXPECT_EQ(view.cursorColumn, long(REPLACE_LINE_LIMIT) + 1);
+    EXPECT_GE(document.longestLength, REPLACE_LINE_LIMIT);
+
+    view.cursorLine = 1;
+    view.cursorColumn = 1;
+    EXPECT_FALSE(insertAtCursor(document, view, Bytes{'y'}));
+    EXPECT_EQ(lengthOfLine(document, 1), REPLACE_LINE_LIMIT);
+
+    // Replace All leaves the match of the full line and replaces the one that fits.
+    qvtest::fillDocument(document, view, {std::string(REPLACE_LINE_LIMIT - 1, 'x') + "a", "a"});
+    const ReplaceAllResult result =
+        replaceAll(document, view, searchPattern("a", CS, Translation::Ascii), Bytes{'b', 'b'});
+    EXPECT_EQ(result.replaced, 1);
+    EXPECT_EQ(result.refused, 1);
+    EXPECT_EQ(qvtest::lineText(document, 2), "bb");
+    EXPECT_EQ(lengthOfLine(document, 1), REPLACE_LINE_LIMIT);
+}
+
+TEST(FindReplace, SelectionReplacedInTheMiddleOfALine) {
+    Document document;
+    ViewState view;
+    qvtest::fillDocument(document, view, {"one two three"});
+    EXPECT_EQ(replaceSelection(document, view, Bytes{'x'}), ReplaceResult::NoSelection);
+    view.selection = Selection{1, 5, 1, 7};
+    EXPECT_EQ(replaceSelection(document, view, Bytes{'2', '2'}), ReplaceResult::Replaced);
+    EXPECT_EQ(qvtest::lineText(document, 1), "one 22 three");
+    EXPECT_EQ(view.cursorColumn, 7);
+    EXPECT_FALSE(view.selection.active());
+}
+
+}  // namespace
+}  // namespace qv
