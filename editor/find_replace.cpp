@@ -25,6 +25,9 @@ public:
         if (fold_) foldCase(pattern.translation, table_.data(), table_.size());
     }
 
+    bool folds() const { return fold_; }
+    const std::array<uint8_t, 256>& table() const { return table_; }
+
     const uint8_t* text(const Line& line) {
         if (!fold_ || line.length == 0) return line.text;
         copy_.resize(line.length);
@@ -38,13 +41,26 @@ private:
     std::vector<uint8_t> copy_;
 };
 
-// The first start column from `first` to `last` (1-based) where the pattern lies; 0 if none.
-long firstMatch(const uint8_t* text, long first, long last, const std::vector<uint8_t>& pattern) {
+// The first start column from `first` to `last` (1-based) where the pattern lies; 0 if
+// none. Folding compares through the table byte by byte instead of copying the line.
+long firstMatch(const uint8_t* text, long first, long last, const std::vector<uint8_t>& pattern, bool fold,
+                const std::array<uint8_t, 256>& table) {
     if (first > last) return 0;
     if (pattern.empty()) return first;
     const size_t p = pattern.size();
-    const void* hit = memmem(text + first - 1, size_t(last - first) + p, pattern.data(), p);
-    return hit == nullptr ? 0 : long(static_cast<const uint8_t*>(hit) - text) + 1;
+    if (!fold) {
+        const void* hit = memmem(text + first - 1, size_t(last - first) + p, pattern.data(), p);
+        return hit == nullptr ? 0 : long(static_cast<const uint8_t*>(hit) - text) + 1;
+    }
+    const uint8_t head = pattern[0];
+    for (long column = first; column <= last; ++column) {
+        const uint8_t* at = text + column - 1;
+        if (table[at[0]] != head) continue;
+        size_t i = 1;
+        while (i < p && table[at[i]] == pattern[i]) ++i;
+        if (i == p) return column;
+    }
+    return 0;
 }
 
 // The last start column from `first` down to 1 where the pattern lies; 0 if none.
@@ -115,7 +131,8 @@ bool searchOnce(const Document& document, ViewState& view, const SearchPattern& 
             const Line& line = document.lines.line(n);
             const long length = long(line.length);
             if (first > length && !(first == 1 && p == 0)) continue;
-            const long column = firstMatch(reader.text(line), first, length - p + 1, pattern.bytes);
+            const long column =
+                firstMatch(line.text, first, length - p + 1, pattern.bytes, reader.folds(), reader.table());
             if (column != 0) {
                 selectMatch(view, n, column, pattern.bytes.size());
                 return true;
