@@ -28,8 +28,8 @@ GridLayout layoutGrid(const DisplaySettings& settings, CellSize cell, int scroll
     return layout;
 }
 
-void fitToScreen(DisplaySettings& settings, CellSize cell, int scrollBarExtent, ScreenRoom room) {
-    if (cell.width <= 0 || cell.height <= 0) return;
+Dimensions largestDimensions(const DisplaySettings& settings, CellSize cell, int scrollBarExtent, ScreenRoom room) {
+    if (cell.width <= 0 || cell.height <= 0) return {};
     const int fixedHeight = 2 * CLIENT_MARGIN + scrollBarExtent + (settings.columnsRuler ? RULER_ROWS * cell.height : 0) +
                             (showsCommandLine(settings) ? cell.height + 2 * COMMAND_LINE_GAP : 0);
     const int fixedWidth = 2 * CLIENT_MARGIN + SCROLL_BAR_GAP + scrollBarExtent +
@@ -38,8 +38,14 @@ void fitToScreen(DisplaySettings& settings, CellSize cell, int scrollBarExtent, 
     largestRows -= largestRows % 2;
     int largestColumns = std::max(0, (room.width - fixedWidth) / cell.width);
     largestColumns -= largestColumns % 5;
-    settings.rows = std::clamp(settings.rows, 2, std::max(largestRows, 2));
-    settings.columns = std::clamp(settings.columns, 5, std::max(largestColumns, 5));
+    return {largestRows, largestColumns};
+}
+
+void fitToScreen(DisplaySettings& settings, CellSize cell, int scrollBarExtent, ScreenRoom room) {
+    if (cell.width <= 0 || cell.height <= 0) return;
+    const Dimensions largest = largestDimensions(settings, cell, scrollBarExtent, room);
+    settings.rows = std::clamp(settings.rows, 2, std::max(largest.rows, 2));
+    settings.columns = std::clamp(settings.columns, 5, std::max(largest.columns, 5));
 }
 
 }  // namespace qv

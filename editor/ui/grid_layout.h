@@ -40,8 +40,15 @@ struct ScreenRoom {
     int height = 0;
 };
 
-// Lowers rows and columns to the largest that fit in `room` with the current switches;
-// the largest rows are even and the largest columns a multiple of 5.
+// The largest rows (even) and columns (a multiple of 5) that fit in `room` with the
+// current switches.
+struct Dimensions {
+    int rows = 0;
+    int columns = 0;
+};
+Dimensions largestDimensions(const DisplaySettings& settings, CellSize cell, int scrollBarExtent, ScreenRoom room);
+
+// Lowers rows and columns to the largest that fit in `room` with the current switches.
 void fitToScreen(DisplaySettings& settings, CellSize cell, int scrollBarExtent, ScreenRoom room);
 
 }  // namespace qv
