@@ -1,8 +1,9 @@
-// The window's display settings (rows, columns, the three switches, text or hex view,
+// The window's display settings (font, rows, columns, the three switches, text or hex view,
 // mode, scroll amount, colours, tab width, auto-indent, translation) and the repaint flags that say
 // which areas of the window the next paint must redraw. Plain records, no Qt.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "editor/code_page.h"
 #include "editor/input_focus.h"
@@ -15,6 +16,13 @@ inline constexpr int DEFAULT_TAB_WIDTH = 4;
 inline constexpr int LINE_NUMBER_CELLS = 8;
 inline constexpr int RULER_ROWS = 3;
 
+// The fixed-pitch font: a family name and a height in pixels; an empty name is the
+// system's fixed-pitch font.
+struct FontChoice {
+    std::string face;
+    int pixelSize = 0;
+};
+
 struct DisplaySettings {
     int rows = DEFAULT_ROWS;
     int columns = DEFAULT_COLUMNS;
@@ -24,9 +32,11 @@ struct DisplaySettings {
     bool hexView = false;
     WindowMode mode = WindowMode::Plain;
     ScrollAmount scrollAmount = ScrollAmount::Page;
-    uint32_t foreground = 0x000000;  // RGB
-    uint32_t background = 0xFFFFFF;
-    uint32_t fill = 0xFFFFFF;
+    FontChoice font;
+    // Colour indices (editor_options.h): black on white, white fill.
+    int foreground = -1;
+    int background = -2;
+    int fill = -2;
     int tabWidth = DEFAULT_TAB_WIDTH;
     bool autoIndent = true;
     Translation translation = Translation::Ascii;

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -20,10 +21,11 @@ namespace {
 
 constexpr int CURSOR_BAR_WIDTH = 2;
 
-QFont editorFont() {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
+// The chosen font, or the system's fixed-pitch font when none is chosen.
+QFont editorFont(const FontChoice& choice) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!choice.face.empty()) font.setFamily(QString::fromStdString(choice.face));
+    if (choice.pixelSize > 0) font.setPixelSize(choice.pixelSize);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setKerning(false);
@@ -55,11 +57,15 @@ protected:
 EditorView::EditorView(EditorSession& session, QWidget* parent)
     : QWidget(parent),
       session_(session),
-      font_(editorFont()),
+      font_(editorFont(session.display.font)),
       verticalBar_(new QScrollBar(Qt::Vertical, this)),
       horizontalBar_(new QScrollBar(Qt::Horizontal, this)),
-      cursorMark_(new TextCursorMark(this)) {
+      cursorMark_(new TextCursorMark(this)),
+      autoScroll_(new QTimer(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // the pointer's shape follows the area under it
+    autoScroll_->setInterval(40);
+    connect(autoScroll_, &QTimer::timeout, this, &EditorView::autoScrollStep);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     verticalBar_->setFocusPolicy(Qt::NoFocus);
@@ -95,20 +101,40 @@ QRect EditorView::cellArea(long line, long column) const {
 void EditorView::relayout() {
     // An input area the mode or the switches no longer offer gives the keyboard back.
     session_.focus = availableFocus(session_.focus, session_.display.mode, session_.display.lineNumbers);
-    const QFontMetrics metrics(font_);
-    const CellSize cell{std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.lineSpacing(), 1)};
+    const CellSize cell = cellSize();
     const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        // The frame's title bar, menu bar and borders take their share of the screen.
-        const int frameParts = 2 * QFontMetrics(QGuiApplication::font()).height() + 40;
-        const QRect available = screen->availableGeometry();
-        fitToScreen(session_.display, cell, barExtent, ScreenRoom{available.width() - 16, available.height() - frameParts});
-    }
+    if (const auto room = screenRoom()) fitToScreen(session_.display, cell, barExtent, *room);
     layout_ = layoutGrid(session_.display, cell, barExtent);
     verticalBar_->setGeometry(areaOf(layout_.verticalBar));
     horizontalBar_->setGeometry(areaOf(layout_.horizontalBar));
     setFixedSize(sizeHint());
     emit layoutChanged();
+}
+
+CellSize EditorView::cellSize() const {
+    const QFontMetrics metrics(font_);
+    return CellSize{std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.lineSpacing(), 1)};
+}
+
+std::optional<ScreenRoom> EditorView::screenRoom() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return std::nullopt;
+    // The frame's title bar, menu bar and borders take their share of the screen.
+    const int frameParts = 2 * QFontMetrics(QGuiApplication::font()).height() + 40;
+    const QRect available = screen->availableGeometry();
+    return ScreenRoom{available.width() - 16, available.height() - frameParts};
+}
+
+Dimensions EditorView::largestDimensions() const {
+    const auto room = screenRoom();
+    if (!room) return {session_.display.rows, session_.display.columns};
+    return qv::largestDimensions(session_.display, cellSize(), style()->pixelMetric(QStyle::PM_ScrollBarExtent), *room);
+}
+
+void EditorView::applyFont() {
+    font_ = editorFont(session_.display.font);
+    markForRepaint(REPAINT_LAYOUT);
+    placeFocusCursor();
 }
 
 void EditorView::markForRepaint(uint8_t flags) {
@@ -226,6 +252,14 @@ void EditorView::placeTextCursor() {
     updateCursorMark();
     loadEditBuffer(session_.buffer, doc, uint32_t(view.cursorLine));
     cursor.hex = HexEntry{};
+}
+
+void EditorView::goToLine(long line) {
+    if (!session_.ready()) return;
+    session_.view.cursorLine = std::clamp<long>(line, 1, long(document().lineCount()));
+    document().topLine = decltype(document().topLine)(session_.view.cursorLine);
+    markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
+    placeTextCursor();
 }
 
 void EditorView::placePrefixCursor() {

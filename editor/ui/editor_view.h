@@ -9,15 +9,20 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "editor/editor_commands.h"
 #include "editor/line_edit.h"
 #include "editor/scrolling.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/grid_layout.h"
 
 class QScrollBar;
+class QTimer;
 
 namespace qv {
 
@@ -52,6 +57,9 @@ public:
     // does not offer gives the keyboard back to the text area. Line-command mode starts
     // with the scroll amount "PAGE ".
     void setWindowMode(WindowMode mode);
+    // Goto: the cursor moves to the line (kept inside the document), which becomes the top
+    // line; the text is repainted.
+    void goToLine(long line);
     // Places the cursor of the input area that has the focus.
     void placeFocusCursor();
     // The prefix cursor: scrolls its line into the page and gives the line an entry in
@@ -69,14 +77,31 @@ public:
     void scrollVertically(bool down, bool extend);
     // F10/F11 (commands 503/504): scroll left or right; the selection is cleared.
     void scrollHorizontally(bool right);
+    // F12 / Alt+F12 (commands 505/506): in line-command mode the command line takes the
+    // keyboard and shows the previous / next command; elsewhere nothing.
+    void recallIntoCommandLine(bool previous);
     // The scroll amount of line-command mode, shown in the indicator field.
     void setScrollAmount(ScrollAmount amount);
+    // Runs the command-line commands that act on the window (SAVE, FILE, QUIT, HEX,
+    // TEXT); the window sets it. The view itself runs the document commands and RESET.
+    void setWindowCommandHandler(std::function<void(CommandKind)> handler) { windowCommand_ = std::move(handler); }
 
     const GridLayout& gridLayout() const { return layout_; }
     QSize sizeHint() const override;
     // Where the cursor of the focus area is drawn (view coordinates); empty while hidden.
     QRect textCursorArea() const;
     const QFont& cellFont() const { return font_; }
+    // The markers button 2 holds while it is down (-1 when not shown): the marked line
+    // (line numbers), the marked column (ruler) and the line peeked at in the hex view.
+    long markedLine() const { return markedLine_; }
+    long markedColumn() const { return markedColumn_; }
+    long peekedLine() const { return peekedLine_; }
+    // True from button 1 down in the text area until button 1 up.
+    bool dragging() const { return dragging_; }
+    // Takes the session's font choice and lays the window out again.
+    void applyFont();
+    // The largest rows and columns that fit on the screen with the current font and switches.
+    Dimensions largestDimensions() const;
 
 signals:
     // The view's size changed after a layout; the window fits itself around it.
@@ -87,7 +112,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Without an input area, a click of button 1 into the text area gives it the keyboard.
+    // Button 1 selects and places the cursors, button 2 holds a marker; the pointer's
+    // shape follows the area under it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -100,6 +128,9 @@ private:
     QRect areaOf(const PixelRect& rect) const;
     QRect cellArea(long line, long column) const;
     void relayout();
+    CellSize cellSize() const;
+    // The room the client area may take on the screen; none without a screen.
+    std::optional<ScreenRoom> screenRoom() const;
     uint8_t bringLineIntoPage(long line);
     QRect textCursorCell() const;
     QRect prefixCellArea() const;
@@ -175,6 +206,31 @@ private:
     void commandChanged(bool changed);
     void recallCommand(bool previous);
     void enterCommand();
+    // Runs a parsed command-line command; unknown ones are reported.
+    void runLineCommand(const EditorCommand& command, const std::string& text);
+
+    // Mouse (editor_view_mouse.cpp). A cell under the pointer: column 0 stands before
+    // the line's first byte (left half of the leftmost cell, when `columnZero`) and
+    // beyond a line's end the next line's column 0.
+    struct PointerCell {
+        long line;
+        long column;
+    };
+    PointerCell cellUnder(QPoint point, bool columnZero) const;
+    long lineUnder(QPoint point) const;
+    QRect indicatorField() const;
+    QRect commandTextArea() const;
+    void showPointerShape(QPoint point);
+    void followDrag();
+    // Every 40 ms while dragging with the pointer outside the window: one line or
+    // column towards the pointer.
+    void autoScrollStep();
+    void endSelection();
+    void clickText(QPoint point, bool wasDragging);
+    void clickOutsideText(QPoint point);
+    void pressButton2(QPoint point);
+    void releaseButton2();
+    void paintMarkers(QPainter& painter);
 
     EditorSession& session_;
     QFont font_;
@@ -184,6 +240,13 @@ private:
     TextCursorMark* cursorMark_;
     std::vector<RepaintRequest> repaintLog_;
     uint8_t pendingRepaint_ = REPAINT_ALL;
+    QTimer* autoScroll_;
+    bool dragging_ = false;
+    QPoint lastPointer_;
+    long markedLine_ = -1;
+    long markedColumn_ = -1;
+    long peekedLine_ = -1;
+    std::function<void(CommandKind)> windowCommand_;
 };
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 #include "editor/ui/editor_view.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -24,6 +23,16 @@ constexpr int REFUSED_HZ = 60;
 constexpr int REFUSED_MS = 100;
 
 void refuse() { tone(REFUSED_HZ, REFUSED_MS); }
+
+// The command line's bytes (PC code page) as the characters they show.
+QString pcText(const std::string& bytes) {
+    QString text;
+    for (const char byte : bytes) {
+        const char32_t glyph = pcGlyph(uint8_t(byte));
+        text += QString::fromUcs4(&glyph, 1);
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -402,15 +411,6 @@ void EditorView::escapeKey() {
     enterFocusArea(step.focus);
 }
 
-void EditorView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || session_.focus != FocusArea::None || !session_.ready() ||
-        !areaOf(layout_.text).contains(event->position().toPoint())) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    enterFocusArea(FocusArea::Text);
-}
-
 void EditorView::enterFocusArea(FocusArea area) {
     session_.focus = area;
     session_.cursor.hex = HexEntry{};
@@ -505,13 +505,55 @@ void EditorView::recallCommand(bool previous) {
     placeCommandCursor();
 }
 
+void EditorView::recallIntoCommandLine(bool previous) {
+    if (!session_.ready() || session_.display.mode != WindowMode::LineCommand) return;
+    session_.focus = FocusArea::CommandLine;
+    recallCommand(previous);
+}
+
 void EditorView::enterCommand() {
-    // The text is kept for recall; running it (the "Command Unknown:" report) is not
-    // part of this window yet.
-    rememberCommand(session_.history, session_.command.text);
+    const std::string text = session_.command.text;
+    rememberCommand(session_.history, text);
     setCommandText(session_.command, std::string());
     markForRepaint(REPAINT_COMMAND_LINE);
     placeCommandCursor();
+    runLineCommand(parseEditorCommand(text), text);
+}
+
+void EditorView::runLineCommand(const EditorCommand& command, const std::string& text) {
+    switch (command.kind) {
+    case CommandKind::Unknown:
+        showMessageBox(pcText(text), QStringLiteral("Command Unknown:"), MB_OK | MB_MOVEABLE, this);
+        return;
+    case CommandKind::Save:
+    case CommandKind::File:
+    case CommandKind::Quit:
+    case CommandKind::Hex:
+    case CommandKind::Text:
+        if (windowCommand_) windowCommand_(command.kind);
+        return;
+    case CommandKind::Reset:
+        session_.lineCommands = PendingLineCommands{};
+        session_.prefix.column = 1;
+        markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
+        return;
+    default: break;
+    }
+    if (!session_.ready()) {
+        refuse();
+        return;
+    }
+    const std::string status = runDocumentCommand(command, document(), session_.view, session_.display.translation,
+                                                  uint32_t(pageOf(session_.display)));
+    session_.cursor.pastEnd = false;
+    session_.cursor.preferredColumn = session_.view.cursorColumn;
+    markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);
+    placeTextCursor();
+    placeFocusCursor();
+    if (command.kind == CommandKind::Change) emit stateChanged();
+    if (!status.empty())
+        showMessageBox(QString::fromLatin1(status.data(), qsizetype(status.size())), QStringLiteral("Command:"),
+                       MB_OK | MB_MOVEABLE, this);
 }
 
 }  // namespace qv

@@ -9,13 +9,14 @@
 
 #include "editor/code_page.h"
 #include "editor/ui/column_ruler.h"
+#include "editor/ui/editor_options.h"
 #include "editor/ui/pc_glyphs.h"
 
 namespace qv {
 
 namespace {
 
-QColor colourOf(uint32_t rgb) { return QColor::fromRgb(QRgb(rgb)); }
+QColor colourOf(int index) { return QColor::fromRgb(QRgb(colourRgb(index))); }
 
 QString glyphsOf(const std::string& pcBytes) {
     QString text;
@@ -45,6 +46,7 @@ void EditorView::paintEvent(QPaintEvent* event) {
     if (ruler) paintRuler(painter);
     if (text) paintText(painter, dirty);
     if (showsCommandLine(session_.display) && dirty.intersects(areaOf(layout_.commandLine))) paintCommandLine(painter);
+    paintMarkers(painter);
     pendingRepaint_ = 0;
     // The scroll bars show what was drawn: lines after the text or the line numbers,
     // columns after the text or the ruler.
@@ -213,12 +215,57 @@ void EditorView::paintCommandLine(QPainter& painter) {
     const QString indicator = QString::fromStdString(
         commandIndicator(mode, session_.display.scrollAmount, session_.cursor.insertMode));
     if (indicator.isEmpty()) return;
-    const int width = int(indicator.size()) * layout_.cell.width;
-    const QRect field(area.right() - width - layout_.cell.width / 2, area.y(), width, area.height() - 1);
+    const QRect field = indicatorField();
     painter.fillRect(field, Qt::white);
     painter.setPen(Qt::black);
     painter.drawRect(field);
     painter.drawText(field.x(), field.y() + ascent, indicator);
+}
+
+// The markers button 2 holds, drawn over the areas just painted: the marked line's
+// number inverted with rules above and below its rows across the text, the marked
+// column's ruler cells inverted with rules left and right of it across the text, and
+// the peeked line's characters in a bordered box across its two hex rows.
+void EditorView::paintMarkers(QPainter& painter) {
+    if (!session_.ready()) return;
+    const QRect text = areaOf(layout_.text);
+    const int cw = layout_.cell.width;
+    const int lineHeight = layout_.cell.height * rowsPerLine();
+    const long top = long(session_.document->topLine);
+    const long page = pageOf(session_.display);
+    const int ascent = QFontMetrics(font_).ascent();
+    painter.setPen(colourOf(session_.display.foreground));
+    if (markedLine_ >= top && markedLine_ < top + page && session_.display.lineNumbers) {
+        const int y = text.y() + int(markedLine_ - top) * lineHeight;
+        const QRect number(layout_.lineNumbers.x + cw / 2, y, LINE_NUMBER_CELLS * cw - cw, layout_.cell.height);
+        painter.fillRect(number, Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawText(number.x(), y + ascent, QString::asprintf("%07ld", markedLine_));
+        painter.setPen(colourOf(session_.display.foreground));
+        painter.drawLine(text.left(), y, text.right(), y);
+        painter.drawLine(text.left(), y + lineHeight - 1, text.right(), y + lineHeight - 1);
+    }
+    const long left = session_.view.leftColumn;
+    if (markedColumn_ >= left && markedColumn_ < left + session_.display.columns && session_.display.columnsRuler) {
+        const int x = text.x() + int(markedColumn_ - left) * cw;
+        const QRect ruler = areaOf(layout_.ruler);
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(QRect(x, ruler.y(), cw, ruler.height() - 1), Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawLine(x, text.top(), x, text.bottom());
+        painter.drawLine(x + cw - 1, text.top(), x + cw - 1, text.bottom());
+    }
+    if (peekedLine_ >= top && peekedLine_ < top + page && session_.display.hexView) {
+        const Line& line = lineByNumber(*session_.document, peekedLine_);
+        const long shown = std::clamp<long>(long(line.length) - left + 1, 0, session_.display.columns);
+        const std::string pc =
+            shown > 0 ? toDisplay(session_.display.translation, line.text + left - 1, size_t(shown)) : std::string();
+        const int y = text.y() + int(peekedLine_ - top) * lineHeight + layout_.cell.height / 2;
+        const QRect box(text.x(), y - 1, text.width() - 1, layout_.cell.height + 1);
+        painter.fillRect(box, colourOf(session_.display.background));
+        painter.drawRect(box);
+        painter.drawText(text.x(), y + ascent, glyphsOf(pc));
+    }
 }
 
 }  // namespace qv

@@ -11,7 +11,11 @@
 #include "editor/ui/clipboard_commands.h"
 #include "editor/ui/editor_messages.h"
 #include "editor/ui/editor_view.h"
+#include "editor/ui/option_dialogs.h"
 #include "editor/ui/saved_modes.h"
+#include "editor/ui/saved_options.h"
+#include "pm/message_box.h"
+#include "pm/message_box_style.h"
 #include "pm/window_messages.h"
 #include "platform/tone.h"
 
@@ -19,7 +23,26 @@ namespace qv {
 
 namespace {
 
-// Save Modes confirms itself with this tone.
+// Goto refuses a line number below 1 with this tone.
+constexpr int GOTO_REFUSED_HZ = 300;
+constexpr int GOTO_REFUSED_MS = 150;
+
+struct ColourName {
+    const char* text;
+    int index;
+};
+constexpr ColourName COLOUR_NAMES[] = {{"&White", -2}, {"&Black", -1}, {"B&lue", 1},   {"&Red", 2},    {"&Pink", 3},
+                                       {"&Green", 4},  {"&Cyan", 5},   {"&Yellow", 6}, {"Br&own", 14}, {"Gr&ay", 15}};
+constexpr struct {
+    const char* text;
+    ColourGroup group;
+    int itemBase;
+    int darkItem;
+} COLOUR_GROUPS[] = {{"&Foreground", ColourGroup::Foreground, FOREGROUND_ITEM_BASE, FOREGROUND_DARK_ITEM},
+                     {"&Background", ColourGroup::Background, BACKGROUND_ITEM_BASE, BACKGROUND_DARK_ITEM},
+                     {"F&ill", ColourGroup::Fill, FILL_ITEM_BASE, FILL_DARK_ITEM}};
+
+// Save Modes and Save Options confirm themselves with this tone.
 constexpr int SAVED_HZ = 1500;
 constexpr int SAVED_MS = 100;
 
@@ -32,6 +55,10 @@ EditorWindow::EditorWindow(EditorSession& session, QWidget* parent)
       files_(session, *view_, this, [this] { documentChanged(); }) {
     setCentralWidget(view_);
     files_.setBinaryHandler([this] { showHexView(true); });
+    // Queued, as the menu commands are: the command line's Enter key event ends first.
+    view_->setWindowCommandHandler([this](CommandKind kind) {
+        QMetaObject::invokeMethod(this, [this, kind] { runWindowCommand(kind); }, Qt::QueuedConnection);
+    });
     buildMenus();
     connect(view_, &EditorView::layoutChanged, this, &EditorWindow::fitToView);
     auto* inbox = new WindowMessageInbox(
@@ -67,12 +94,17 @@ void EditorWindow::buildMenus() {
     importReplace_ = add(fileMenu_, QStringLiteral("Import &Replace"), {}, [this] { files_.importFile(true); });
     save_ = add(fileMenu_, QStringLiteral("&Save"), QKeySequence(Qt::Key_F2), [this] { files_.save(); });
     saveAs_ = add(fileMenu_, QStringLiteral("Save &as..."), {}, [this] { files_.saveAs(); });
-    saveExit_ = add(fileMenu_, QStringLiteral("Save && E&xit"), QKeySequence(Qt::Key_F3), [this] {
-        if (!files_.saveAndExit()) return;
-        exitConfirmed_ = true;
-        close();
-    });
+    saveExit_ = add(fileMenu_, QStringLiteral("Save && E&xit"), QKeySequence(Qt::Key_F3),
+                    [this] { runWindowCommand(CommandKind::File); });
     add(fileMenu_, QStringLiteral("&Exit"), QKeySequence(Qt::Key_F4), [this] { close(); });
+    // F12 and Alt+F12 recall commands into the command line; they have no menu item.
+    for (const auto& [keys, id] : {std::pair{QKeySequence(Qt::Key_F12), CMD_RECALL_PREVIOUS},
+                                   std::pair{QKeySequence(Qt::ALT | Qt::Key_F12), CMD_RECALL_NEXT}}) {
+        auto* recall = new QAction(this);
+        recall->setShortcut(keys);
+        connect(recall, &QAction::triggered, this, [this, id] { runCommand(id); });
+        addAction(recall);
+    }
     // The items are enabled by the document's state while the menu is open; the
     // accelerators always reach their commands, which refuse with a beep.
     connect(fileMenu_, &QMenu::aboutToShow, this, &EditorWindow::enableFileItems);
@@ -109,15 +141,134 @@ void EditorWindow::buildMenus() {
     ebcdic_->setChecked(session_.display.translation == Translation::Ebcdic);
     lineNumbers_ = add(mode, QStringLiteral("Line &Numbers"), QKeySequence(Qt::ALT | Qt::Key_F7),
                        [this] { runCommand(CMD_LINE_NUMBERS); });
+    columnsOn_ = add(mode, QStringLiteral("&Columns On"), QKeySequence(Qt::ALT | Qt::Key_F6),
+                     [this] { runCommand(CMD_COLUMNS_ON); });
+    lineLengths_ = add(mode, QStringLiteral("Line &Lengths"), QKeySequence(Qt::ALT | Qt::Key_F8),
+                       [this] { runCommand(CMD_LINE_LENGTHS); });
     mode->addSeparator();
     lineCommandMode_ = add(mode, QStringLiteral("&Line Commands"), {}, [this] { runCommand(CMD_LINE_COMMAND_MODE); });
     insertIndicatorMode_ =
         add(mode, QStringLiteral("Command L&ine"), {}, [this] { runCommand(CMD_INSERT_INDICATOR_MODE); });
     mode->addSeparator();
     add(mode, QStringLiteral("&Save Modes"), {}, [this] { runCommand(CMD_SAVE_MODES); });
-    for (QAction* action : {lineNumbers_, lineCommandMode_, insertIndicatorMode_}) action->setCheckable(true);
+    for (QAction* action : {lineNumbers_, columnsOn_, lineLengths_, lineCommandMode_, insertIndicatorMode_})
+        action->setCheckable(true);
     checkModeItems();
     connect(mode, &QMenu::aboutToShow, this, &EditorWindow::checkModeItems);
+
+    QMenu* find = menuBar()->addMenu(QStringLiteral("F&ind"));
+    add(find, QStringLiteral("&Goto..."), {}, [this] { runCommand(CMD_GOTO); });
+    buildOptionsMenu();
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("Help &index"), {}, [this] { runCommand(CMD_HELP_INDEX); });
+    add(help, QStringLiteral("&General help"), {}, [this] { runCommand(CMD_GENERAL_HELP); });
+    add(help, QStringLiteral("&Using help"), {}, [this] { runCommand(CMD_USING_HELP); });
+    help->addSeparator();
+    add(help, QStringLiteral("&Product Information"), {}, [this] { runCommand(CMD_PRODUCT_INFORMATION); });
+}
+
+void EditorWindow::buildOptionsMenu() {
+    optionsMenu_ = menuBar()->addMenu(QStringLiteral("&Options"));
+    const auto add = [this](QMenu* menu, const QString& text, int id) {
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); }, Qt::QueuedConnection);
+        return action;
+    };
+    add(optionsMenu_, QStringLiteral("&Fonts"), CMD_FONTS);
+    add(optionsMenu_, QStringLiteral("&Dimensions"), CMD_DIMENSIONS);
+    colourMenu_ = optionsMenu_->addMenu(QStringLiteral("&Color"));
+    for (const auto& group : COLOUR_GROUPS) {
+        QMenu* menu = colourMenu_->addMenu(QString::fromLatin1(group.text));
+        if (group.group == ColourGroup::Fill) fillMenu_ = menu;
+        for (const ColourName& colour : COLOUR_NAMES)
+            optionItems_[group.itemBase + colour.index] =
+                add(menu, QString::fromLatin1(colour.text), group.itemBase + colour.index);
+        menu->addSeparator();
+        optionItems_[group.darkItem] = add(menu, QStringLiteral("Dar&k"), group.darkItem);
+        for (QAction* action : menu->actions()) action->setCheckable(true);
+    }
+    QMenu* tabs = optionsMenu_->addMenu(QStringLiteral("&Tab Width"));
+    for (int id = CMD_TAB_WIDTH_3; id <= CMD_TAB_WIDTH_8; ++id) {
+        optionItems_[id] = add(tabs, QStringLiteral("&%1").arg(id - 260), id);
+        optionItems_[id]->setCheckable(true);
+        optionItems_[id]->setChecked(id - 260 == session_.display.tabWidth);
+    }
+    autoIndent_ = add(optionsMenu_, QStringLiteral("Auto-&Indent"), CMD_AUTO_INDENT);
+    autoIndent_->setCheckable(true);
+    optionsMenu_->addSeparator();
+    add(optionsMenu_, QStringLiteral("&Save Options"), CMD_SAVE_OPTIONS);
+    checkColourItems();
+    connect(optionsMenu_, &QMenu::aboutToShow, this, [this] {
+        autoIndent_->setChecked(session_.display.autoIndent);
+        checkColourItems();
+    });
+}
+
+QAction* EditorWindow::optionItem(int id) const {
+    const auto found = optionItems_.find(id);
+    return found == optionItems_.end() ? nullptr : found->second;
+}
+
+void EditorWindow::checkColourItems() {
+    fillMenu_->setEnabled(session_.display.lineLengths);
+    for (const auto& group : COLOUR_GROUPS) {
+        const ColourMenuState state = colourMenuState(colourOf(session_.display, group.group));
+        for (const ColourName& colour : COLOUR_NAMES)
+            optionItems_[group.itemBase + colour.index]->setChecked(colour.index == state.checkedIndex);
+        optionItems_[group.darkItem]->setChecked(state.darkChecked);
+        optionItems_[group.darkItem]->setEnabled(state.darkEnabled);
+    }
+}
+
+void EditorWindow::chooseColourItem(int id) {
+    for (const auto& group : COLOUR_GROUPS) {
+        int& colour = colourOf(session_.display, group.group);
+        if (id == group.darkItem) colour = toggleDark(colour);
+        else if (id > group.itemBase + COLOUR_WHITE - 1 && id < group.itemBase + 16) colour = id - group.itemBase;
+        else continue;
+        checkColourItems();
+        view_->markForRepaint(REPAINT_TEXT);
+        return;
+    }
+}
+
+void EditorWindow::openGoto() {
+    if (goto_ == nullptr) {
+        goto_ = new GotoDialog(this, session_.view.cursorLine,
+                               [this](GotoChoice choice, const std::string& field) { goTo(choice, field); });
+        goto_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(goto_, &QObject::destroyed, this, [this] { goto_ = nullptr; });
+    }
+    goto_->show();
+    placeNearFrame(*goto_, *this);
+}
+
+void EditorWindow::goTo(GotoChoice choice, const std::string& field) {
+    if (!session_.ready()) return;
+    const std::optional<long> line =
+        gotoLine(choice, field, session_.view.cursorLine, long(session_.document->lineCount()));
+    if (!line) {
+        tone(GOTO_REFUSED_HZ, GOTO_REFUSED_MS);
+        return;
+    }
+    view_->goToLine(*line);
+}
+
+void EditorWindow::chooseDimensions() {
+    DimensionsDialog dialog(this, {session_.display.rows, session_.display.columns}, view_->largestDimensions());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const Dimensions chosen = dialog.chosen();
+    session_.display.rows = chosen.rows;
+    session_.display.columns = chosen.columns;
+    view_->markForRepaint(REPAINT_LAYOUT);
+    view_->placeFocusCursor();
+}
+
+void EditorWindow::chooseFont() {
+    if (const std::optional<FontChoice> font = chooseFixedFont(this, view_->cellFont())) {
+        session_.display.font = *font;
+        view_->applyFont();
+    }
 }
 
 void EditorWindow::enableFileItems() {
@@ -144,6 +295,8 @@ void EditorWindow::enableEditItems() {
 
 void EditorWindow::checkModeItems() {
     lineNumbers_->setChecked(session_.display.lineNumbers);
+    columnsOn_->setChecked(session_.display.columnsRuler);
+    lineLengths_->setChecked(session_.display.lineLengths);
     lineCommandMode_->setChecked(session_.display.mode == WindowMode::LineCommand);
     insertIndicatorMode_->setChecked(session_.display.mode == WindowMode::InsertIndicator);
 }
@@ -195,10 +348,29 @@ void EditorWindow::runCommand(int id) {
         view_->markForRepaint(REPAINT_LAYOUT);
         view_->placeFocusCursor();
         break;
+    case CMD_COLUMNS_ON:
+        session_.display.columnsRuler = !session_.display.columnsRuler;
+        view_->markForRepaint(REPAINT_LAYOUT);
+        view_->placeFocusCursor();
+        break;
+    case CMD_LINE_LENGTHS:
+        session_.display.lineLengths = !session_.display.lineLengths;
+        fillMenu_->setEnabled(session_.display.lineLengths);
+        view_->markForRepaint(REPAINT_TEXT);
+        break;
     case CMD_SAVE_MODES:
         saveModes(session_.display);
         tone(SAVED_HZ, SAVED_MS);
         return;
+    case CMD_SAVE_OPTIONS:
+        saveOptions(session_.display, view_->gridLayout().cell.width);
+        tone(SAVED_HZ, SAVED_MS);
+        return;
+    case CMD_GOTO: openGoto(); return;
+    case CMD_FONTS: chooseFont(); return;
+    case CMD_DIMENSIONS: chooseDimensions(); return;
+    case CMD_PRODUCT_INFORMATION: showProductInformation(this); return;
+    case CMD_AUTO_INDENT: session_.display.autoIndent = !session_.display.autoIndent; return;
     case CMD_CUT:
     case CMD_COPY:
     case CMD_PASTE:
@@ -212,9 +384,40 @@ void EditorWindow::runCommand(int id) {
         return;
     case CMD_SCROLL_LEFT:
     case CMD_SCROLL_RIGHT: view_->scrollHorizontally(id == CMD_SCROLL_RIGHT); return;
-    default: return;
+    case CMD_RECALL_PREVIOUS:
+    case CMD_RECALL_NEXT: view_->recallIntoCommandLine(id == CMD_RECALL_PREVIOUS); return;
+    case CMD_HELP_INDEX:
+    case CMD_GENERAL_HELP:
+    case CMD_USING_HELP:
+        // No help library is installed with the editor.
+        showMessageBox(QStringLiteral("Help is not available."), QStringLiteral("Help:"),
+                       MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE, this);
+        return;
+    default:
+        if (id >= CMD_TAB_WIDTH_3 && id <= CMD_TAB_WIDTH_8) {
+            session_.display.tabWidth = id - 260;
+            for (int item = CMD_TAB_WIDTH_3; item <= CMD_TAB_WIDTH_8; ++item) optionItems_[item]->setChecked(item == id);
+        } else if (optionItems_.count(id) != 0) {
+            chooseColourItem(id);
+        }
+        return;
     }
     checkModeItems();
+}
+
+void EditorWindow::runWindowCommand(CommandKind kind) {
+    switch (kind) {
+    case CommandKind::Save: files_.save(); return;
+    case CommandKind::File:
+        if (!files_.saveAndExit()) return;
+        exitConfirmed_ = true;
+        close();
+        return;
+    case CommandKind::Quit: close(); return;
+    case CommandKind::Hex:
+    case CommandKind::Text: showHexView(kind == CommandKind::Hex); return;
+    default: return;
+    }
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

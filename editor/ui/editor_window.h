@@ -5,9 +5,13 @@
 #pragma once
 #include <QMainWindow>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/save_outcome.h"
+#include "editor/editor_commands.h"
+#include "editor/ui/editor_options.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/file_commands.h"
 
@@ -17,9 +21,21 @@ class QMenu;
 namespace qv {
 
 class EditorView;
+class GotoDialog;
 
 // Ids of the Mode menu's commands for the line numbers, the two modes and Save Modes.
 inline constexpr int CMD_LINE_NUMBERS = 133;
+inline constexpr int CMD_COLUMNS_ON = 134;
+inline constexpr int CMD_LINE_LENGTHS = 138;
+// Goto (Find menu), the Options menu's commands and Product Information (Help menu).
+inline constexpr int CMD_GOTO = 106;
+inline constexpr int CMD_FONTS = 146;
+inline constexpr int CMD_DIMENSIONS = 147;
+inline constexpr int CMD_AUTO_INDENT = 148;
+inline constexpr int CMD_SAVE_OPTIONS = 149;
+inline constexpr int CMD_PRODUCT_INFORMATION = 249;
+inline constexpr int CMD_TAB_WIDTH_3 = 263;  // 263 to 268: tab width 3 to 8
+inline constexpr int CMD_TAB_WIDTH_8 = 268;
 inline constexpr int CMD_LINE_COMMAND_MODE = 136;
 inline constexpr int CMD_INSERT_INDICATOR_MODE = 137;
 inline constexpr int CMD_SAVE_MODES = 142;
@@ -31,6 +47,13 @@ inline constexpr int CMD_SCROLL_LEFT = 503;
 inline constexpr int CMD_SCROLL_RIGHT = 504;
 inline constexpr int CMD_SCROLL_UP_SELECTING = 507;
 inline constexpr int CMD_SCROLL_DOWN_SELECTING = 508;
+// F12 and Alt+F12: the previous and the next command into the command line.
+inline constexpr int CMD_RECALL_PREVIOUS = 505;
+inline constexpr int CMD_RECALL_NEXT = 506;
+// The Help menu's items; no help is installed, so each says so.
+inline constexpr int CMD_USING_HELP = 244;
+inline constexpr int CMD_GENERAL_HELP = 245;
+inline constexpr int CMD_HELP_INDEX = 246;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -47,10 +70,18 @@ public:
     QAction* hexViewAction() const { return hexView_; }
     QMenu* editMenu() const { return editMenu_; }
     QMenu* modeMenu() const { return modeMenu_; }
+    QMenu* optionsMenu() const { return optionsMenu_; }
+    QMenu* colourMenu() const { return colourMenu_; }
+    // The colour items (151 to 207) and the tab-width items (263 to 268) by id.
+    QAction* optionItem(int id) const;
     // Runs a command by its id: 136 and 137 switch line-command mode and insert-indicator
     // mode on, or back to plain mode when that mode is already on; 133 toggles the line
     // numbers; 142 saves the modes; 122 to 126 are the Edit commands; 501 to 504, 507 and
-    // 508 scroll. Other ids do nothing.
+    // 508 scroll; 134 and 138 toggle Columns On and Line Lengths; 106, 146, 147 and 249
+    // open their dialogs; 148 toggles auto-indent, 149 saves the options, 151 to 207 set
+    // the colours and 263 to 268 the tab width; 505 and 506 recall commands in
+    // line-command mode; 244 to 246 report that no help is available. Other ids
+    // (119, 121, 127, 509, 510) do nothing.
     void runCommand(int id);
 
 protected:
@@ -64,9 +95,20 @@ private:
     void enableEditItems();
     // Mode: the checks follow the line numbers and the mode.
     void checkModeItems();
+    void buildOptionsMenu();
+    // Color: Fill only while Line Lengths is on; each group checks its colour's item and
+    // "Dark" as editor_options.h says.
+    void checkColourItems();
+    void chooseColourItem(int id);
+    void openGoto();
+    void goTo(GotoChoice choice, const std::string& field);
+    void chooseDimensions();
+    void chooseFont();
     void refreshTitle();
     void fitToView();
     void showHexView(bool hex);
+    // The command line's SAVE, FILE (save and exit), QUIT (exit), HEX and TEXT.
+    void runWindowCommand(CommandKind kind);
     void setTranslation(Translation translation);
     void documentChanged();
 
@@ -97,6 +139,14 @@ private:
     QAction* lineNumbers_ = nullptr;
     QAction* lineCommandMode_ = nullptr;
     QAction* insertIndicatorMode_ = nullptr;
+    QAction* columnsOn_ = nullptr;
+    QAction* lineLengths_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QMenu* colourMenu_ = nullptr;
+    QMenu* fillMenu_ = nullptr;
+    QAction* autoIndent_ = nullptr;
+    std::map<int, QAction*> optionItems_;
+    GotoDialog* goto_ = nullptr;
     bool exitConfirmed_ = false;
     std::string documentName_;  // the file name the listener serves
 };

@@ -16,6 +16,7 @@
 #include "editor/ui/editor_window.h"
 #include "editor/ui/progress_windows.h"
 #include "editor/ui/saved_modes.h"
+#include "editor/ui/saved_options.h"
 #include "pm/desktop_beep.h"
 #include "pm/window_messages.h"
 #include "platform/tone.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     qv::applyCommandLine(commandLine, *session.document);
     if (session.document->has(qv::DocFlags::Ebcdic)) session.display.translation = qv::Translation::Ebcdic;
     qv::loadSavedModes(session.display);
+    qv::loadSavedOptions(session.display);
 
     // In pipe mode the connection program tells the editor how each save went.
     std::unique_ptr<qv::SaveOutcomeListener> outcomes;

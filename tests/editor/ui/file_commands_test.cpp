@@ -384,9 +384,10 @@ TEST_F(FileCommandsTest, OpenLeavesNoInputAreaUntilAClickIntoTheText) {
     EXPECT_FALSE(session.document->has(DocFlags::Modified)) << "typing has no effect";
 
     const PixelRect& text = view->gridLayout().text;
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(text.x + text.width / 2, text.y + text.height / 2));
+    const int cell = view->gridLayout().cell.width;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(text.x + cell / 2, text.y + view->gridLayout().cell.height / 2));
     EXPECT_EQ(session.focus, FocusArea::Text);
-    EXPECT_EQ(session.view.cursorLine, 1) << "the click places nothing else";
+    EXPECT_EQ(session.view.cursorLine, 1) << "the cursor goes to the clicked cell";
     EXPECT_EQ(session.view.cursorColumn, 1);
     QTest::keyClicks(view, "Z");
     EXPECT_EQ(qvtest::lineTexts(*session.document), (std::vector<std::string>{"Zlpha", "beta"}));

@@ -209,12 +209,23 @@ TEST(EditorCommandLine, EnterKeepsTheTextAndUpDownRecallIt) {
     clearToneLog();
     press(shown, Qt::Key_Up);
     EXPECT_EQ(toneLog(), std::vector<Tone>{REFUSED}) << "no history yet";
+    // Neither is a command: each Enter reports it in a box.
+    std::vector<QString> reported;
+    const auto closeReport = [&] {
+        qvtest::whenModalShown([&](QWidget* modal) {
+            reported.push_back(modal->windowTitle());
+            modal->close();
+        });
+    };
     QTest::keyClicks(shown.view.get(), "one");
+    closeReport();
     press(shown, Qt::Key_Return);
     EXPECT_EQ(shown.session.command.text, "");
     EXPECT_EQ(shown.session.command.column, 1);
     QTest::keyClicks(shown.view.get(), "two");
+    closeReport();
     press(shown, Qt::Key_Enter);
+    EXPECT_EQ(reported, (std::vector<QString>{"Command Unknown:", "Command Unknown:"}));
     press(shown, Qt::Key_Up);
     EXPECT_EQ(shown.session.command.text, "two");
     EXPECT_EQ(shown.session.command.column, 1);
