@@ -262,6 +262,14 @@ void EditorView::goToLine(long line) {
     placeTextCursor();
 }
 
+void EditorView::showSearchResult(bool changed) {
+    if (!session_.ready()) return;
+    session_.cursor.pastEnd = false;
+    session_.cursor.preferredColumn = session_.view.cursorColumn;
+    goToLine(session_.view.cursorLine);
+    if (changed) emit stateChanged();
+}
+
 void EditorView::placePrefixCursor() {
     if (!session_.ready()) {
         cursorMark_->hide();

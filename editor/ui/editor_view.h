@@ -60,6 +60,10 @@ public:
     // Goto: the cursor moves to the line (kept inside the document), which becomes the top
     // line; the text is repainted.
     void goToLine(long line);
+    // After a Find or Replace of the dialog: the cursor line becomes the top line, the
+    // text is repainted and the text cursor placed; `changed` tells the window that the
+    // document's Modified flag may have changed.
+    void showSearchResult(bool changed);
     // Places the cursor of the input area that has the focus.
     void placeFocusCursor();
     // The prefix cursor: scrolls its line into the page and gives the line an entry in

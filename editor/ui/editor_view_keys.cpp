@@ -24,16 +24,6 @@ constexpr int REFUSED_MS = 100;
 
 void refuse() { tone(REFUSED_HZ, REFUSED_MS); }
 
-// The command line's bytes (PC code page) as the characters they show.
-QString pcText(const std::string& bytes) {
-    QString text;
-    for (const char byte : bytes) {
-        const char32_t glyph = pcGlyph(uint8_t(byte));
-        text += QString::fromUcs4(&glyph, 1);
-    }
-    return text;
-}
-
 }  // namespace
 
 bool EditorView::focusNextPrevChild(bool) { return false; }  // Tab and Back-tab are the editor's keys
@@ -523,7 +513,7 @@ void EditorView::enterCommand() {
 void EditorView::runLineCommand(const EditorCommand& command, const std::string& text) {
     switch (command.kind) {
     case CommandKind::Unknown:
-        showMessageBox(pcText(text), QStringLiteral("Command Unknown:"), MB_OK | MB_MOVEABLE, this);
+        showMessageBox(QString::fromStdU32String(pcGlyphs(text)), QStringLiteral("Command Unknown:"), MB_OK | MB_MOVEABLE, this);
         return;
     case CommandKind::Save:
     case CommandKind::File:

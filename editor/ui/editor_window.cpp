@@ -42,6 +42,22 @@ constexpr struct {
                      {"&Background", ColourGroup::Background, BACKGROUND_ITEM_BASE, BACKGROUND_DARK_ITEM},
                      {"F&ill", ColourGroup::Fill, FILL_ITEM_BASE, FILL_DARK_ITEM}};
 
+// What Help's Commands item shows: the command line's commands (line-command and
+// command-line modes).
+constexpr const char* COMMANDS_HELP =
+    "FIND text (F): find the text below the cursor\n"
+    "CHANGE old new [ALL] (C): change the next occurrence, or all\n"
+    "LOCATE n (L): show line n at the top\n"
+    "TOP, BOTTOM (BOT): show the first or the last line\n"
+    "UP n, DOWN n: move n lines up or down\n"
+    "SAVE: save the file\n"
+    "FILE: save the file and exit\n"
+    "QUIT: exit (asking when the file was changed)\n"
+    "HEX, TEXT: hex view or text view\n"
+    "RESET: clear pending line commands\n"
+    "\n"
+    "Texts may be quoted ('two words' or \"two words\"); X'C1C2' means bytes.";
+
 // Save Modes and Save Options confirm themselves with this tone.
 constexpr int SAVED_HZ = 1500;
 constexpr int SAVED_MS = 100;
@@ -156,13 +172,16 @@ void EditorWindow::buildMenus() {
     checkModeItems();
     connect(mode, &QMenu::aboutToShow, this, &EditorWindow::checkModeItems);
 
-    QMenu* find = menuBar()->addMenu(QStringLiteral("F&ind"));
-    add(find, QStringLiteral("&Goto..."), {}, [this] { runCommand(CMD_GOTO); });
+    findMenu_ = menuBar()->addMenu(QStringLiteral("F&ind"));
+    find_ = add(findMenu_, QStringLiteral("&Find..."), {}, [this] { runCommand(CMD_FIND); });
+    add(findMenu_, QStringLiteral("&Goto..."), {}, [this] { runCommand(CMD_GOTO); });
+    connect(findMenu_, &QMenu::aboutToShow, this, [this] { find_->setEnabled(session_.focus == FocusArea::Text); });
     buildOptionsMenu();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("Help &index"), {}, [this] { runCommand(CMD_HELP_INDEX); });
     add(help, QStringLiteral("&General help"), {}, [this] { runCommand(CMD_GENERAL_HELP); });
     add(help, QStringLiteral("&Using help"), {}, [this] { runCommand(CMD_USING_HELP); });
+    add(help, QStringLiteral("&Commands"), {}, [this] { runCommand(CMD_COMMANDS_HELP); });
     help->addSeparator();
     add(help, QStringLiteral("&Product Information"), {}, [this] { runCommand(CMD_PRODUCT_INFORMATION); });
 }
@@ -230,6 +249,14 @@ void EditorWindow::chooseColourItem(int id) {
         view_->markForRepaint(REPAINT_TEXT);
         return;
     }
+}
+
+void EditorWindow::openFind() {
+    if (!session_.ready()) return;
+    FindReplaceDialog dialog(this, session_, findMemory_, [this](bool changed) { view_->showSearchResult(changed); });
+    dialog.exec();
+    view_->markForRepaint(REPAINT_TEXT);
+    if (session_.focus == FocusArea::Text) view_->placeTextCursor();
 }
 
 void EditorWindow::openGoto() {
@@ -366,6 +393,7 @@ void EditorWindow::runCommand(int id) {
         saveOptions(session_.display, view_->gridLayout().cell.width);
         tone(SAVED_HZ, SAVED_MS);
         return;
+    case CMD_FIND: openFind(); return;
     case CMD_GOTO: openGoto(); return;
     case CMD_FONTS: chooseFont(); return;
     case CMD_DIMENSIONS: chooseDimensions(); return;
@@ -392,6 +420,9 @@ void EditorWindow::runCommand(int id) {
         // No help library is installed with the editor.
         showMessageBox(QStringLiteral("Help is not available."), QStringLiteral("Help:"),
                        MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE, this);
+        return;
+    case CMD_COMMANDS_HELP:
+        showMessageBox(QString::fromLatin1(COMMANDS_HELP), QStringLiteral("Commands"), MB_OK | MB_MOVEABLE, this);
         return;
     default:
         if (id >= CMD_TAB_WIDTH_3 && id <= CMD_TAB_WIDTH_8) {

@@ -14,6 +14,7 @@
 #include "editor/ui/editor_options.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/file_commands.h"
+#include "editor/ui/find_replace_dialog.h"
 
 class QAction;
 class QMenu;
@@ -27,7 +28,8 @@ class GotoDialog;
 inline constexpr int CMD_LINE_NUMBERS = 133;
 inline constexpr int CMD_COLUMNS_ON = 134;
 inline constexpr int CMD_LINE_LENGTHS = 138;
-// Goto (Find menu), the Options menu's commands and Product Information (Help menu).
+// Find... and Goto (Find menu), the Options menu's commands and Product Information (Help menu).
+inline constexpr int CMD_FIND = 118;
 inline constexpr int CMD_GOTO = 106;
 inline constexpr int CMD_FONTS = 146;
 inline constexpr int CMD_DIMENSIONS = 147;
@@ -54,6 +56,8 @@ inline constexpr int CMD_RECALL_NEXT = 506;
 inline constexpr int CMD_USING_HELP = 244;
 inline constexpr int CMD_GENERAL_HELP = 245;
 inline constexpr int CMD_HELP_INDEX = 246;
+// Help's list of the command line's commands.
+inline constexpr int CMD_COMMANDS_HELP = 247;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -71,16 +75,21 @@ public:
     QMenu* editMenu() const { return editMenu_; }
     QMenu* modeMenu() const { return modeMenu_; }
     QMenu* optionsMenu() const { return optionsMenu_; }
+    QMenu* findMenu() const { return findMenu_; }
+    QAction* findAction() const { return find_; }
+    // Kept for the whole run: the Find/Replace dialog's texts and options.
+    FindMemory& findMemory() { return findMemory_; }
     QMenu* colourMenu() const { return colourMenu_; }
     // The colour items (151 to 207) and the tab-width items (263 to 268) by id.
     QAction* optionItem(int id) const;
     // Runs a command by its id: 136 and 137 switch line-command mode and insert-indicator
     // mode on, or back to plain mode when that mode is already on; 133 toggles the line
     // numbers; 142 saves the modes; 122 to 126 are the Edit commands; 501 to 504, 507 and
-    // 508 scroll; 134 and 138 toggle Columns On and Line Lengths; 106, 146, 147 and 249
-    // open their dialogs; 148 toggles auto-indent, 149 saves the options, 151 to 207 set
+    // 508 scroll; 134 and 138 toggle Columns On and Line Lengths; 106, 118, 146, 147 and
+    // 249 open their dialogs; 148 toggles auto-indent, 149 saves the options, 151 to 207 set
     // the colours and 263 to 268 the tab width; 505 and 506 recall commands in
-    // line-command mode; 244 to 246 report that no help is available. Other ids
+    // line-command mode; 244 to 246 report that no help is available, 247 lists the
+    // command line's commands. Other ids
     // (119, 121, 127, 509, 510) do nothing.
     void runCommand(int id);
 
@@ -100,6 +109,7 @@ private:
     // "Dark" as editor_options.h says.
     void checkColourItems();
     void chooseColourItem(int id);
+    void openFind();
     void openGoto();
     void goTo(GotoChoice choice, const std::string& field);
     void chooseDimensions();
@@ -143,6 +153,9 @@ private:
     QAction* lineLengths_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* colourMenu_ = nullptr;
+    QMenu* findMenu_ = nullptr;
+    QAction* find_ = nullptr;
+    FindMemory findMemory_;
     QMenu* fillMenu_ = nullptr;
     QAction* autoIndent_ = nullptr;
     std::map<int, QAction*> optionItems_;

@@ -32,4 +32,22 @@ int pcByteOf(char32_t character) {
     return -1;
 }
 
+std::u32string pcGlyphs(std::string_view bytes) {
+    std::u32string glyphs;
+    glyphs.reserve(bytes.size());
+    for (const char byte : bytes) glyphs += pcGlyph(uint8_t(byte));
+    return glyphs;
+}
+
+std::optional<std::string> pcBytesOf(std::u32string_view characters) {
+    std::string bytes;
+    bytes.reserve(characters.size());
+    for (const char32_t character : characters) {
+        const int byte = pcByteOf(character);
+        if (byte < 0) return std::nullopt;
+        bytes += char(byte);
+    }
+    return bytes;
+}
+
 }  // namespace qv
