@@ -29,9 +29,6 @@ QFont editorFont(const FontChoice& choice) {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setKerning(false);
-    // Every glyph advances by a whole number of pixels, so runs of text stay on the grid.
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, std::ceil(advance) - advance);
     return font;
 }
 
@@ -112,8 +109,10 @@ void EditorView::relayout() {
 }
 
 CellSize EditorView::cellSize() const {
-    const QFontMetrics metrics(font_);
-    return CellSize{std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.lineSpacing(), 1)};
+    // Whole pixels that hold the widest advance: the painter puts each glyph on its cell.
+    const QFontMetricsF metrics(font_);
+    return CellSize{std::max(int(std::ceil(metrics.horizontalAdvance(QLatin1Char('M')))), 1),
+                    std::max(int(std::ceil(metrics.lineSpacing())), 1)};
 }
 
 std::optional<ScreenRoom> EditorView::screenRoom() const {

@@ -18,14 +18,13 @@ namespace {
 
 QColor colourOf(int index) { return QColor::fromRgb(QRgb(colourRgb(index))); }
 
-QString glyphsOf(const std::string& pcBytes) {
-    QString text;
-    text.reserve(int(pcBytes.size()));
-    for (const char byte : pcBytes) {
-        const char32_t glyph = pcGlyph(uint8_t(byte));
-        text += QString::fromUcs4(&glyph, 1);
-    }
-    return text;
+QString glyphsOf(const std::string& pcBytes) { return QString::fromStdU32String(pcGlyphs(pcBytes)); }
+
+// Draws the text glyph by glyph on the grid: a font whose advance is not a whole number of
+// pixels, or a glyph taken from a fallback font, cannot push the rest off its cells.
+void drawCells(QPainter& painter, int x, int baseline, int cellWidth, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] != QLatin1Char(' ')) painter.drawText(x + int(i) * cellWidth, baseline, QString(text[i]));
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ void EditorView::drawRun(QPainter& painter, int x, int y, const QString& text, b
     const QRect run(x, y, int(text.size()) * layout_.cell.width, layout_.cell.height);
     painter.fillRect(run, inverted ? foreground : background);
     painter.setPen(inverted ? background : foreground);
-    painter.drawText(x, y + QFontMetrics(font_).ascent(), text);
+    drawCells(painter, x, y + QFontMetrics(font_).ascent(), layout_.cell.width, text);
 }
 
 bool EditorView::selectedColumns(long lineNumber, long& from, long& to) const {
@@ -178,13 +177,13 @@ void EditorView::paintLineNumbers(QPainter& painter) {
         const int y = area.y() + int(i) * rowsPerLine() * layout_.cell.height;
         const std::string* pending = showsLineCommands ? pendingTextOf(session_.lineCommands, top + i) : nullptr;
         if (pending == nullptr) {
-            painter.drawText(x, y + ascent, QString::asprintf("%07ld", top + i));
+            drawCells(painter, x, y + ascent, layout_.cell.width, QString::asprintf("%07ld", top + i));
             continue;
         }
         // A typed line command stands over the line's number, white on black.
         painter.fillRect(QRect(x, y, PREFIX_COLUMNS * layout_.cell.width, layout_.cell.height), Qt::black);
         painter.setPen(Qt::white);
-        painter.drawText(x, y + ascent, glyphsOf(*pending));
+        drawCells(painter, x, y + ascent, layout_.cell.width, glyphsOf(*pending));
         painter.setPen(Qt::black);
     }
     painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
@@ -198,7 +197,8 @@ void EditorView::paintRuler(QPainter& painter) {
     const int ascent = QFontMetrics(font_).ascent();
     const std::string* texts[] = {&rows.top, &rows.middle, &rows.bottom};
     for (int row = 0; row < RULER_ROWS; ++row)
-        painter.drawText(area.x(), area.y() + row * layout_.cell.height + ascent, glyphsOf(*texts[row]));
+        drawCells(painter, area.x(), area.y() + row * layout_.cell.height + ascent, layout_.cell.width,
+                  glyphsOf(*texts[row]));
     painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
 }
 
@@ -211,7 +211,8 @@ void EditorView::paintCommandLine(QPainter& painter) {
     const std::string shown =
         entry.text.substr(std::min(size_t(entry.offset), entry.text.size()), size_t(commandTextCells()));
     const int ascent = QFontMetrics(font_).ascent();
-    painter.drawText(area.x(), area.y() + ascent, QString::fromStdString(commandPrompt(mode)) + glyphsOf(shown));
+    drawCells(painter, area.x(), area.y() + ascent, layout_.cell.width,
+              QString::fromStdString(commandPrompt(mode)) + glyphsOf(shown));
     const QString indicator = QString::fromStdString(
         commandIndicator(mode, session_.display.scrollAmount, session_.cursor.insertMode));
     if (indicator.isEmpty()) return;
@@ -219,7 +220,7 @@ void EditorView::paintCommandLine(QPainter& painter) {
     painter.fillRect(field, Qt::white);
     painter.setPen(Qt::black);
     painter.drawRect(field);
-    painter.drawText(field.x(), field.y() + ascent, indicator);
+    drawCells(painter, field.x(), field.y() + ascent, layout_.cell.width, indicator);
 }
 
 // The markers button 2 holds, drawn over the areas just painted: the marked line's
@@ -240,7 +241,7 @@ void EditorView::paintMarkers(QPainter& painter) {
         const QRect number(layout_.lineNumbers.x + cw / 2, y, LINE_NUMBER_CELLS * cw - cw, layout_.cell.height);
         painter.fillRect(number, Qt::black);
         painter.setPen(Qt::white);
-        painter.drawText(number.x(), y + ascent, QString::asprintf("%07ld", markedLine_));
+        drawCells(painter, number.x(), y + ascent, layout_.cell.width, QString::asprintf("%07ld", markedLine_));
         painter.setPen(colourOf(session_.display.foreground));
         painter.drawLine(text.left(), y, text.right(), y);
         painter.drawLine(text.left(), y + lineHeight - 1, text.right(), y + lineHeight - 1);
@@ -264,7 +265,7 @@ void EditorView::paintMarkers(QPainter& painter) {
         const QRect box(text.x(), y - 1, text.width() - 1, layout_.cell.height + 1);
         painter.fillRect(box, colourOf(session_.display.background));
         painter.drawRect(box);
-        painter.drawText(text.x(), y + ascent, glyphsOf(pc));
+        drawCells(painter, text.x(), y + ascent, layout_.cell.width, glyphsOf(pc));
     }
 }
 

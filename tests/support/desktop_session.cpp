@@ -1,8 +1,10 @@
 // Xvfb and xdotool for whole-system tests; see desktop_session.h.
 #include "desktop_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -81,6 +83,37 @@ bool DesktopSession::type(const std::string& window, const std::string& text) co
 
 bool DesktopSession::click(const std::string& window, int x, int y) const {
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+}
+
+bool DesktopSession::drag(const std::string& window, std::pair<int, int> from, std::pair<int, int> to) const {
+    xdotool({"windowfocus", "--sync", window});
+    constexpr int STEPS = 4;
+    std::vector<std::string> args{"mousemove", "--window", window, std::to_string(from.first), std::to_string(from.second),
+                                  "sleep", "0.1", "mousedown", "1"};
+    for (int step = 1; step <= STEPS; ++step) {
+        const int x = from.first + (to.first - from.first) * step / STEPS;
+        const int y = from.second + (to.second - from.second) * step / STEPS;
+        args.insert(args.end(), {"sleep", "0.05", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    }
+    args.insert(args.end(), {"sleep", "0.1", "mouseup", "1"});
+    return xdotool(args) == 0;
+}
+
+std::optional<std::pair<int, int>> DesktopSession::windowSize(const std::string& window) const {
+    std::string out;
+    if (xdotool({"getwindowgeometry", "--shell", window}, &out) != 0) return std::nullopt;
+    int width = -1;
+    int height = -1;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
+        if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
+        at = end + 1;
+    }
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return std::pair{width, height};
 }
 
 bool DesktopSession::screenshot(const std::string& pngPath) const {

@@ -3,6 +3,8 @@
 // use the desktop. Every wait is bounded.
 #pragma once
 #include <map>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "child_process.h"
@@ -38,6 +40,11 @@ public:
     bool type(const std::string& window, const std::string& text) const;
     // Clicks mouse button 1 at window-relative (x, y).
     bool click(const std::string& window, int x, int y) const;
+    // Focuses the window, presses button 1 at window-relative `from`, moves the pointer in
+    // steps to `to` and lets the button go there.
+    bool drag(const std::string& window, std::pair<int, int> from, std::pair<int, int> to) const;
+    // The window's width and height; none when xdotool cannot tell.
+    std::optional<std::pair<int, int>> windowSize(const std::string& window) const;
     // Saves the whole screen as a PNG file.
     bool screenshot(const std::string& pngPath) const;
 

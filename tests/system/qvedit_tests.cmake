@@ -16,3 +16,13 @@ if(TARGET qvedit)
     TIMEOUT 120)
   add_dependencies(qvedit_clipboard_system_tests qvedit)
 endif()
+
+# qvedit's Find/Replace dialog, mouse drag selection and saved options as a process on a
+# private X display: Replace All through the dialog, a dragged line copied and pasted,
+# Save Options brought back at the next start.
+if(TARGET qvedit)
+  qv_add_gtest(qvedit_find_mouse_options_system_tests
+    SOURCES qvedit_find_mouse_options_desktop_test.cpp
+    TIMEOUT 150)
+  add_dependencies(qvedit_find_mouse_options_system_tests qvedit)
+endif()
