@@ -8,9 +8,11 @@
 // over the blocks, never a walk over lines. Lines are named by their 1-based number;
 // a `Line&` stays valid until the next insertion or deletion of lines.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/line_pool.h"
@@ -63,14 +65,20 @@ public:
     // Removes every line and returns all memory to the pool.
     void clear();
 
-    // Calls visit(const Line&) for every line from the first to the last; stops early
-    // when visit returns false. Returns false when it stopped early.
+    // Calls visit(const Line&) for every line from line `first` (at least 1) to the last;
+    // stops early when visit returns false. Returns false when it stopped early.
+    template <class Visit>
+    bool forEachFrom(uint32_t first, Visit&& visit) const {
+        if (first > count_) return true;
+        size_t index = blockIndexOf(std::max(first, 1u));
+        for (uint32_t i = std::max(first, 1u) - firstLine_[index]; index < blocks_.size(); ++index, i = 0)
+            for (; i < blocks_[index]->count; ++i)
+                if (!visit(blocks_[index]->lines[i])) return false;
+        return true;
+    }
     template <class Visit>
     bool forEach(Visit&& visit) const {
-        for (const Block* block : blocks_)
-            for (uint32_t i = 0; i < block->count; ++i)
-                if (!visit(block->lines[i])) return false;
-        return true;
+        return forEachFrom(1, std::forward<Visit>(visit));
     }
 
     LinePool& pool() { return pool_; }

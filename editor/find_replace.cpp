@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -17,58 +18,124 @@ int hexValue(char c) {
     return 0;
 }
 
-// The text of one line as the search compares it: the stored bytes, or a folded copy.
-class LineReader {
+// Sixteen bytes at once, folded as foldCase folds them (a filter for the folded search,
+// which then compares every candidate through the fold table).
+using Block = uint8_t __attribute__((vector_size(16)));
+
+Block loadBlock(const uint8_t* at) {
+    Block block;
+    std::memcpy(&block, at, sizeof block);
+    return block;
+}
+
+Block inRange(Block v, uint8_t low, uint8_t high) { return Block(v >= low) & Block(v <= high); }
+
+Block foldBlock(Block v, Translation translation) {
+    if (translation == Translation::Ebcdic)
+        return v + ((inRange(v, 0x81, 0x89) | inRange(v, 0x91, 0x99) | inRange(v, 0xA2, 0xA9)) & uint8_t(0x40));
+    return v - (inRange(v, 0x61, 0x7A) & uint8_t(0x20));
+}
+
+bool anySet(Block v) {
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// How a search compares lines: the stored bytes, or through the fold table.
+class LineMatcher {
 public:
-    explicit LineReader(const SearchPattern& pattern) : fold_(pattern.foldLines) {
+    explicit LineMatcher(const SearchPattern& search) : search_(search), pattern_(search.bytes) {
         for (size_t i = 0; i < table_.size(); ++i) table_[i] = uint8_t(i);
-        if (fold_) foldCase(pattern.translation, table_.data(), table_.size());
+        if (search.foldLines) foldCase(search.translation, table_.data(), table_.size());
+        anchor_ = rareByteIndex();
     }
 
-    bool folds() const { return fold_; }
-    const std::array<uint8_t, 256>& table() const { return table_; }
+    // The first start column from `first` to `last` (1-based) where the pattern lies; 0
+    // if none.
+    long firstMatch(const uint8_t* text, long first, long last) const {
+        if (first > last) return 0;
+        if (pattern_.empty()) return first;
+        if (anchor_ >= 0) return byRareByte(text, first, last);
+        if (search_.foldLines) return foldedByBlocks(text, first, last);
+        const size_t p = pattern_.size();
+        const void* hit = memmem(text + first - 1, size_t(last - first) + p, pattern_.data(), p);
+        return hit == nullptr ? 0 : long(static_cast<const uint8_t*>(hit) - text) + 1;
+    }
 
-    const uint8_t* text(const Line& line) {
-        if (!fold_ || line.length == 0) return line.text;
-        copy_.resize(line.length);
-        for (uint32_t i = 0; i < line.length; ++i) copy_[i] = table_[line.text[i]];
-        return copy_.data();
+    // The last start column from `first` down to 1 where the pattern lies; 0 if none.
+    long lastMatch(const uint8_t* text, long first) const {
+        for (long column = first; column >= 1; --column)
+            if (matchesAt(text + column - 1)) return column;
+        return 0;
     }
 
 private:
-    bool fold_;
+    bool matchesAt(const uint8_t* at) const {
+        for (size_t i = 0; i < pattern_.size(); ++i)
+            if (table_[at[i]] != pattern_[i]) return false;
+        return true;
+    }
+
+    // A byte of the (folded) pattern that only one stored byte compares equal to, so that
+    // memchr finds its candidates: punctuation first (rare in text), then letters and
+    // signs of other code pages, then blanks and digits; -1 when every byte is a folded
+    // letter.
+    long rareByteIndex() const {
+        std::array<int, 256> sources{};
+        for (const uint8_t folded : table_) ++sources[folded];
+        long best = -1;
+        int bestRank = 0;
+        for (size_t i = 0; i < pattern_.size(); ++i) {
+            const uint8_t byte = pattern_[i];
+            if (sources[byte] != 1) continue;
+            const bool blankOrDigit = byte == ' ' || byte == 0x40 || (byte >= '0' && byte <= '9') || byte >= 0xF0;
+            const int rank = blankOrDigit ? 1 : std::isalnum(byte) ? 2 : 3;
+            if (rank > bestRank) {
+                best = long(i);
+                bestRank = rank;
+            }
+        }
+        return best;
+    }
+
+    long byRareByte(const uint8_t* text, long first, long last) const {
+        const uint8_t byte = pattern_[size_t(anchor_)];
+        const uint8_t* from = text + first - 1 + anchor_;
+        const uint8_t* end = text + last + anchor_;
+        while (from < end) {
+            const auto* hit = static_cast<const uint8_t*>(std::memchr(from, byte, size_t(end - from)));
+            if (hit == nullptr) return 0;
+            const uint8_t* start = hit - anchor_;
+            if (matchesAt(start)) return long(start - text) + 1;
+            from = hit + 1;
+        }
+        return 0;
+    }
+
+    // Sixteen start columns at a time, filtered by their folded first and last bytes.
+    long foldedByBlocks(const uint8_t* text, long first, long last) const {
+        constexpr long WIDTH = long(sizeof(Block));
+        const size_t p = pattern_.size();
+        long column = first;
+        for (; column + WIDTH - 1 <= last; column += WIDTH) {
+            const uint8_t* at = text + column - 1;
+            const Block heads = foldBlock(loadBlock(at), search_.translation) == pattern_.front();
+            const Block tails = foldBlock(loadBlock(at + p - 1), search_.translation) == pattern_.back();
+            if (!anySet(heads & tails)) continue;
+            for (long i = 0; i < WIDTH; ++i)
+                if (matchesAt(at + i)) return column + i;
+        }
+        for (; column <= last; ++column)
+            if (matchesAt(text + column - 1)) return column;
+        return 0;
+    }
+
+    const SearchPattern& search_;
+    const std::vector<uint8_t>& pattern_;
     std::array<uint8_t, 256> table_{};
-    std::vector<uint8_t> copy_;
+    long anchor_ = -1;
 };
-
-// The first start column from `first` to `last` (1-based) where the pattern lies; 0 if
-// none. Folding compares through the table byte by byte instead of copying the line.
-long firstMatch(const uint8_t* text, long first, long last, const std::vector<uint8_t>& pattern, bool fold,
-                const std::array<uint8_t, 256>& table) {
-    if (first > last) return 0;
-    if (pattern.empty()) return first;
-    const size_t p = pattern.size();
-    if (!fold) {
-        const void* hit = memmem(text + first - 1, size_t(last - first) + p, pattern.data(), p);
-        return hit == nullptr ? 0 : long(static_cast<const uint8_t*>(hit) - text) + 1;
-    }
-    const uint8_t head = pattern[0];
-    for (long column = first; column <= last; ++column) {
-        const uint8_t* at = text + column - 1;
-        if (table[at[0]] != head) continue;
-        size_t i = 1;
-        while (i < p && table[at[i]] == pattern[i]) ++i;
-        if (i == p) return column;
-    }
-    return 0;
-}
-
-// The last start column from `first` down to 1 where the pattern lies; 0 if none.
-long lastMatch(const uint8_t* text, long first, const std::vector<uint8_t>& pattern) {
-    for (long column = first; column >= 1; --column)
-        if (pattern.empty() || std::memcmp(text + column - 1, pattern.data(), pattern.size()) == 0) return column;
-    return 0;
-}
 
 void selectMatch(ViewState& view, long line, long column, size_t length) {
     view.cursorLine = line;
@@ -123,22 +190,25 @@ bool searchOnce(const Document& document, ViewState& view, const SearchPattern& 
     const long count = long(document.lineCount());
     if (count == 0) return false;
     const long p = long(pattern.bytes.size());
-    LineReader reader(pattern);
+    const LineMatcher matcher(pattern);
     long n = std::clamp(view.cursorLine, 1L, count);
     if (direction == SearchDirection::Forwards) {
         long first = std::max(view.cursorColumn, 0L) + 1;
-        for (; n <= count; ++n, first = 1) {
-            const Line& line = document.lines.line(n);
+        bool found = false;
+        document.lines.forEachFrom(uint32_t(n), [&](const Line& line) {
             const long length = long(line.length);
-            if (first > length && !(first == 1 && p == 0)) continue;
-            const long column =
-                firstMatch(line.text, first, length - p + 1, pattern.bytes, reader.folds(), reader.table());
-            if (column != 0) {
-                selectMatch(view, n, column, pattern.bytes.size());
-                return true;
+            if (first <= length || (first == 1 && p == 0)) {
+                if (const long column = matcher.firstMatch(line.text, first, length - p + 1); column != 0) {
+                    selectMatch(view, n, column, pattern.bytes.size());
+                    found = true;
+                    return false;
+                }
             }
-        }
-        return false;
+            ++n;
+            first = 1;
+            return true;
+        });
+        return found;
     }
     long first = view.cursorColumn - 1;
     if (view.cursorColumn <= 1) {
@@ -149,7 +219,7 @@ bool searchOnce(const Document& document, ViewState& view, const SearchPattern& 
         const Line& line = document.lines.line(n);
         const long start = std::min(first, long(line.length) - p + 1);
         if (start < 1) continue;
-        const long column = lastMatch(reader.text(line), start, pattern.bytes);
+        const long column = matcher.lastMatch(line.text, start);
         if (column != 0) {
             selectMatch(view, n, column, pattern.bytes.size());
             return true;
