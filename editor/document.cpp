@@ -14,6 +14,13 @@ const Line EMPTY_LINE{};
 // Blocks holding fewer lines than this are merged with a neighbour when they fit.
 constexpr uint32_t SMALL_BLOCK = LINE_BLOCK_SIZE / 4;
 
+// A line's buffer size: `wanted` (a length with its spare room, summed in 64 bits) raised
+// to `least`, the spare room cut where it would pass the 32-bit capacity. A record length
+// near 2^32 must never wrap to a small buffer that its bytes are then copied into.
+uint32_t capacityFor(uint64_t wanted, uint32_t least) {
+    return uint32_t(std::clamp<uint64_t>(wanted, least, UINT32_MAX));
+}
+
 long cursorMark(const ViewState& view, uint32_t lineLength) {
     return view.cursorColumn > long(lineLength) ? view.cursorColumn - 1 : view.cursorColumn;
 }
@@ -193,7 +200,7 @@ bool LineStore::appendRecord(const uint8_t* bytes, uint32_t count, uint32_t minC
     uint8_t* text = nullptr;
     uint32_t capacity = 0;
     if (count > 0) {
-        capacity = std::max(count + 1, minCapacity);
+        capacity = capacityFor(uint64_t(count) + 1, minCapacity);
         text = pool_.allocate(capacity);
         if (text == nullptr) return false;
         std::memcpy(text, bytes, count);
@@ -283,7 +290,7 @@ void eraseLines(Document& document, uint32_t first, uint32_t howMany) {
 bool growText(Document& document, uint32_t n, uint32_t needed, GrowMargin margin) {
     const Line& target = document.lines.line(n);
     if (needed <= target.capacity) return true;
-    return document.lines.setCapacity(n, needed + uint32_t(margin));
+    return document.lines.setCapacity(n, capacityFor(uint64_t(needed) + uint32_t(margin), needed));
 }
 
 bool setLineText(Document& document, uint32_t n, const uint8_t* bytes, uint32_t count, GrowMargin margin) {

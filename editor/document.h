@@ -56,8 +56,8 @@ public:
     // Removes lines first .. first + howMany - 1 (clamped) and returns their texts.
     void erase(uint32_t first, uint32_t howMany);
     // Adds a line after the last holding a copy of `count` bytes, in a buffer of
-    // count + 1 bytes raised to `minCapacity` (none for an empty record).
-    // False (and nothing added) when the pool is exhausted.
+    // count + 1 bytes raised to `minCapacity` (none for an empty record; never more
+    // than UINT32_MAX). False (and nothing added) when the pool is exhausted.
     bool appendRecord(const uint8_t* bytes, uint32_t count, uint32_t minCapacity);
     // Gives line n a new zero-filled buffer of `capacity` bytes holding its text (cut
     // to the new capacity); 0 returns the buffer. False when the pool is exhausted.
@@ -177,7 +177,8 @@ bool insertAfter(Document& document, uint32_t n);
 // Removes lines; a document left without lines gets one empty line.
 void eraseLines(Document& document, uint32_t first, uint32_t howMany);
 // Makes room for `needed` bytes in line n: when the capacity is smaller, a new
-// zero-filled buffer of needed + margin bytes with the old text. False when exhausted.
+// zero-filled buffer of needed + margin bytes (the margin cut where the sum would pass
+// UINT32_MAX) with the old text. False when exhausted.
 bool growText(Document& document, uint32_t n, uint32_t needed, GrowMargin margin);
 // Replaces line n's text with `count` bytes (growing with `margin` when needed, bytes
 // beyond the new end zeroed) and raises longestLength. False when exhausted.

@@ -169,6 +169,27 @@ TEST(LineStore, PoolExhaustionIsReported) {
     EXPECT_EQ(document.lineCount(), uint32_t(added));
 }
 
+// A record length near 2^32 (a 4-byte length header announces up to 2^32 - 1) asks for
+// a buffer of that size, never for one whose 32-bit size wrapped to a few bytes that the
+// record would then be copied into. The pool's limit refuses the real size here.
+TEST(LineStore, RecordLengthsNearFourGibibytesNeverWrapTheBuffer) {
+    const std::string kept = "kept";
+    const std::vector<uint8_t> source(64, 'x');  // never read: every length below is refused
+    for (const uint32_t length : {UINT32_MAX, UINT32_MAX - 1, UINT32_MAX - uint32_t(GrowMargin::Typing) + 1}) {
+        Document document(4096, 16 * 1024 * 1024);
+        ViewState view;
+        RecordAppender appender(document, view);
+        ASSERT_TRUE(appender.append(reinterpret_cast<const uint8_t*>(kept.data()), 4));
+        EXPECT_FALSE(document.lines.appendRecord(source.data(), length, MIN_CAPACITY)) << length;
+        EXPECT_EQ(document.lineCount(), 1u) << length;
+
+        EXPECT_FALSE(setLineText(document, 1, source.data(), length, GrowMargin::Typing)) << length;
+        EXPECT_FALSE(growText(document, 1, length, GrowMargin::Typing)) << length;
+        EXPECT_EQ(textOf(lineByNumber(document, 1)), kept) << length;
+        EXPECT_EQ(lineByNumber(document, 1).capacity, MIN_CAPACITY) << length;
+    }
+}
+
 TEST(LineStore, PoolReusesReturnedBuffers) {
     LinePool pool(4096, 8192);
     uint8_t* a = pool.allocate(100);
