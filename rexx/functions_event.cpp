@@ -3,6 +3,7 @@
 // for the notices of editing sessions); switches qvconn's busy pointer.
 #include "rexx/call_result.h"
 #include "rexx/entry_points.h"
+#include "rexx/event_statement.h"
 #include "rexx/handle_check.h"
 #include "rexx/text.h"
 #include "rexx/transport.h"
@@ -32,37 +33,6 @@ std::string editNews(const Message& notice) {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The event text as a REXX string literal: in apostrophes, or in double quotes when it
-// holds an apostrophe; a quote of the chosen kind inside is doubled, as REXX reads it,
-// so the statement stays one literal whatever the text holds.
-std::string quoted(std::string_view text) {
-    const char quote = text.find('\'') == std::string_view::npos ? '\'' : '"';
-    std::string literal(1, quote);
-    for (char c : text) {
-        literal += c;
-        if (c == quote) literal += quote;
-    }
-    literal += quote;
-    return literal;
-}
-
-// The lines of an edit box's text: split at each CR LF; a last part without a line end
-// counts, an empty one after the last CR LF does not.
-std::vector<std::string> editLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // Applies what a MSG_EVENT reports to the stem and returns the statement for it.
 std::string deliverEvent(const Message& event) {
     const uint16_t n = event.header.param16;
@@ -83,7 +53,7 @@ std::string deliverEvent(const Message& event) {
             VarSet(resourceVariable(n, "DATA"), text.substr(SELECTED.size()));
         }
     } else if (type == "EDITBOX") {
-        const std::vector<std::string> lines = editLines(text);
+        const std::vector<std::string> lines = editBoxLines(text);
         for (size_t i = 0; i < lines.size(); ++i) VarSet(resourceVariable(n, "DATA." + std::to_string(i + 1)), lines[i]);
         VarSet(resourceVariable(n, "DATA.0"), std::to_string(lines.size()));
     } else if (type == "DIALOG" && (text == "DIALOGCLOSE" || text == "CLOSE")) {
@@ -93,7 +63,7 @@ std::string deliverEvent(const Message& event) {
 
     const std::string call = "CALL " + VarFetch(resourceVariable(n, "PROC")) + " " + std::to_string(n) + " ";
     if (type == "FIELD" || type == "EDITBOX") return call + type + "CHANGED";
-    return call + quoted(text);
+    return call + eventLiteral(text);
 }
 
 }  // namespace
