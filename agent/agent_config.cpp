@@ -98,7 +98,7 @@ AgentConfig decodeConfig(const ConfigBytes& in) {
     return c;
 }
 
-std::string configFilePath() {
+std::string configFolderFile(const char* name) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     std::string base;
     if (configHome != nullptr && configHome[0] == '/') {
@@ -107,8 +107,10 @@ std::string configFilePath() {
         const char* home = std::getenv("HOME");
         base = std::string(home != nullptr ? home : "") + "/.config";
     }
-    return base + "/quorvane/" + CONFIG_FILE_NAME;
+    return base + "/quorvane/" + name;
 }
+
+std::string configFilePath() { return configFolderFile(CONFIG_FILE_NAME); }
 
 AgentConfig loadConfig(const std::string& path) {
     ConfigBytes bytes = encodeConfig(defaultAgentConfig());
@@ -129,16 +131,20 @@ AgentConfig loadConfig(const std::string& path) {
     return config;
 }
 
-Status saveConfig(const std::string& path, const AgentConfig& config) {
+Status writeConfigFile(const std::string& path, const uint8_t* bytes, size_t size) {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         if (Status made = makeFolders(path.substr(0, slash)); !made.ok()) return made;
     }
     ReplacementFile file;
     if (Status opened = file.open(path, 0600); !opened.ok()) return opened;
-    const ConfigBytes bytes = encodeConfig(config);
-    if (Status written = file.write(bytes.data(), bytes.size()); !written.ok()) return written;
+    if (Status written = file.write(bytes, size); !written.ok()) return written;
     return file.commit();
+}
+
+Status saveConfig(const std::string& path, const AgentConfig& config) {
+    const ConfigBytes bytes = encodeConfig(config);
+    return writeConfigFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace qv

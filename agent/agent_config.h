@@ -49,8 +49,13 @@ ConfigBytes encodeConfig(const AgentConfig& config);
 // at most 11 characters.
 AgentConfig decodeConfig(const ConfigBytes& bytes);
 
+// "$XDG_CONFIG_HOME/quorvane/<name>", else "$HOME/.config/quorvane/<name>".
+std::string configFolderFile(const char* name);
 // "$XDG_CONFIG_HOME/quorvane/QVAGENT.INI", else "$HOME/.config/quorvane/QVAGENT.INI".
 std::string configFilePath();
+// Writes the bytes as the whole file (its folder is made when missing). On failure the
+// old file, if any, stays as it was.
+Status writeConfigFile(const std::string& path, const uint8_t* bytes, size_t size);
 
 // The defaults with the first (up to 44) bytes of the file laid over them, then the
 // running flags cleared. A missing or unreadable file leaves the defaults.

@@ -25,6 +25,8 @@ BlockLedger::BlockLedger(SharedHeap& heap, uint32_t countersOffset) : heap_(&hea
 std::optional<BlockTicket> BlockLedger::create(uint16_t kind, Service service, int32_t handle, const std::string& name) {
     std::lock_guard hold(lock_);
     if (heap_ == nullptr) return std::nullopt;
+    if (service == Service::TcpIp && heap_->freeBytes() < BLOCK_HEAP_ROOM * (1 + NPIPE_RESERVED_BLOCKS))
+        return std::nullopt;
     const std::optional<uint32_t> offset = heap_->allocate(BLOCK_ALLOCATION_SIZE);
     if (!offset) return std::nullopt;
     // Generation 0 is what a zero-filled allocation holds; it never names a block.
@@ -73,6 +75,27 @@ bool BlockLedger::reclaim(const BlockTicket& block) {
     });
     if (counted) decrementSessionCount(heap_->at(countersOffset_ + uint32_t(sessionCounterOffset(block.service)), 2));
     return freed;
+}
+
+bool BlockLedger::admit(BlockTicket& block, int32_t limit) {
+    std::lock_guard hold(lock_);
+    int32_t& admitted = admitted_[size_t(block.service)];
+    if (block.admitted || admitted >= limit) return block.admitted;
+    ++admitted;
+    block.admitted = true;
+    return true;
+}
+
+void BlockLedger::release(const BlockTicket& block) {
+    if (!block.admitted) return;
+    std::lock_guard hold(lock_);
+    int32_t& admitted = admitted_[size_t(block.service)];
+    admitted = std::max(admitted - 1, 0);
+}
+
+int32_t BlockLedger::admittedSessions(Service service) {
+    std::lock_guard hold(lock_);
+    return admitted_[size_t(service)];
 }
 
 void BlockLedger::close() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/agent_config.h"
 
@@ -36,6 +37,7 @@ struct TcpipOptions {
     std::string port;
     std::string maxSessions;
     bool autoStart = false;
+    std::vector<std::string> allowList;  // kept in its own file, not in the record
 };
 
 struct AppcOptions {

@@ -40,11 +40,15 @@ HandoffOutcome waitUntilReady(const SharedHeap& heap, uint32_t blockOffset, int 
 }
 
 // Watches the started qvconn on its own thread: when it ends, its block is reclaimed
-// if it did not give it back, and the window redraws the session marks. A watch that
-// could not see the end (no exit status) leaves the block alone: qvconn may still run.
+// if it did not give it back, its session no longer counts against the service's limit,
+// and the window redraws the session marks. A watch that could not see the end (no exit
+// status) leaves the block and the count alone: qvconn may still run.
 void watchChild(pid_t pid, const BlockTicket& block, const HandoffContext& context) {
     ChildWatcher watcher(pid, [blocks = context.blocks, block, notifications = context.notifications](pid_t, int status) {
-        if (status >= 0) blocks->reclaim(block);
+        if (status >= 0) {
+            blocks->reclaim(block);
+            blocks->release(block);
+        }
         if (notifications) notifications->notify(AGM_STATUS_CHANGED);
     });
     watcher.detach();
@@ -94,6 +98,7 @@ HandoffResult handOffConnection(const HandoffContext& context, const BlockTicket
     } else {
         // No process exists that could ever take the block: answer at once and reclaim it.
         context.blocks->reclaim(block);
+        context.blocks->release(block);
     }
 
     if (result.outcome == HandoffOutcome::Ready) {

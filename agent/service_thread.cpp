@@ -2,7 +2,9 @@
 #include "service_thread.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "agent/agent_messages.h"
 #include "agent/pipe_listener.h"
@@ -28,10 +30,18 @@ Status ServiceThread::start() {
     return Status::success();
 }
 
-void ServiceThread::post(uint32_t request, const AgentConfig& config) {
+void ServiceThread::post(uint32_t request, const AgentConfig& config, std::vector<std::string> allowList) {
     std::lock_guard hold(lock_);
-    queue_.push_back({request, config});
+    queue_.push_back({request, config, std::move(allowList)});
     changed_.notify_all();
+}
+
+ServiceThread::TcpipAdmissionStatus ServiceThread::tcpipAdmission() const {
+    std::lock_guard hold(lock_);
+    TcpipAdmissionStatus status = tcpipStatus_;
+    status.notAllowed = refusals_->notAllowed.load();
+    status.overLimit = refusals_->overLimit.load();
+    return status;
 }
 
 void ServiceThread::close() {
@@ -91,7 +101,7 @@ void ServiceThread::handle(const Request& request) {
         if (!availability_.tcpip) {
             notify(AGM_TCPIP_MISSING);
         } else if (!tcpip_.running()) {
-            tcpip_.start([this, config = request.config](const StopSignal& stop) { runTcpipListener(context_, config, tcpip_, stop); });
+            startTcpip(request);
         }
         break;
     case SVC_STOP_TCPIP:
@@ -103,6 +113,35 @@ void ServiceThread::handle(const Request& request) {
     case SVC_STOP_APPC:
         break;
     }
+}
+
+void ServiceThread::startTcpip(const Request& request) {
+    // Host names are resolved now, once: a peer is never kept waiting for a resolver.
+    ResolvedAllowList resolved = resolveAllowList(request.allowList);
+    refusals_->notAllowed = 0;
+    refusals_->overLimit = 0;
+    {
+        std::lock_guard hold(lock_);
+        tcpipStatus_ = {request.allowList, resolved.unresolved, request.config.tcpipMaxSessions, 0, 0};
+    }
+    TcpipAdmission admission{std::move(resolved.networks), request.config.tcpipMaxSessions, refusals_};
+    tcpip_.start([this, config = request.config, admission = std::move(admission)](const StopSignal& stop) {
+        runTcpipListener(context_, config, admission, tcpip_, stop);
+    });
+}
+
+std::string describeTcpipAdmission(const ServiceThread::TcpipAdmissionStatus& status) {
+    std::string line = "Allowed: ";
+    if (status.allowList.empty()) line += "nobody";
+    for (size_t i = 0; i < status.allowList.size(); ++i) line += (i == 0 ? "" : ", ") + status.allowList[i];
+    line += " (at most " + std::to_string(std::max(status.maxSessions, 0)) + " sessions)";
+    if (!status.unresolved.empty()) {
+        line += "  Unresolved:";
+        for (const std::string& name : status.unresolved) line += " " + name;
+    }
+    line += "  Refused: " + std::to_string(status.notAllowed) + " not allowed, " + std::to_string(status.overLimit) +
+            " over the limit";
+    return line;
 }
 
 void ServiceThread::notify(uint32_t message) {

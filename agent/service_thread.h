@@ -11,13 +11,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "agent/agent_config.h"
 #include "agent/connection_handoff.h"
 #include "agent/listener.h"
 #include "agent/menu_state.h"
+#include "agent/tcpip_listener.h"
 #include "platform/result.h"
 
 namespace qv {
@@ -34,8 +38,9 @@ public:
     // Starts the thread and waits at most SERVICE_THREAD_START_MS for it to be ready;
     // a ready thread notifies AGM_SERVICE_READY.
     Status start();
-    // Queues one SVC_* request.
-    void post(uint32_t request, const AgentConfig& config);
+    // Queues one SVC_* request. A TCP/IP start resolves `allowList` (allow_list.h) and
+    // admits only its peers, at most the configuration's Max Sessions at once.
+    void post(uint32_t request, const AgentConfig& config, std::vector<std::string> allowList = defaultAllowList());
     // Handles the requests already queued, ends the thread, stops every listener and
     // closes the block ledger.
     void close();
@@ -43,24 +48,37 @@ public:
     bool waitUntilIdle(int timeoutMs);
 
     RunningServices running() const;
+    // Whom the TCP/IP service admits since it last started, and whom it turned away.
+    struct TcpipAdmissionStatus {
+        std::vector<std::string> allowList;   // the entries it started with
+        std::vector<std::string> unresolved;  // host names that gave no address
+        int32_t maxSessions = 0;
+        uint32_t notAllowed = 0;
+        uint32_t overLimit = 0;
+    };
+    TcpipAdmissionStatus tcpipAdmission() const;
     Availability availability() const { return availability_; }
 
 private:
     struct Request {
         uint32_t code;
         AgentConfig config;
+        std::vector<std::string> allowList;
     };
 
     void run();
     void handle(const Request& request);
+    void startTcpip(const Request& request);
     void notify(uint32_t message);
 
     HandoffContext context_;
     Availability availability_;
     Listener npipe_;
     Listener tcpip_;
+    std::shared_ptr<PeerRefusals> refusals_ = std::make_shared<PeerRefusals>();
+    TcpipAdmissionStatus tcpipStatus_;  // guarded by lock_; counts read from refusals_
 
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Request> queue_;
     bool busy_ = false;
@@ -68,5 +86,9 @@ private:
     bool closing_ = false;
     std::thread thread_;
 };
+
+// The status view's line for the TCP/IP service: whom it admits and whom it refused,
+// e.g. "Allowed: 127.0.0.0/8, ::1 (at most 24 sessions)  Refused: 2 not allowed, 0 over the limit".
+std::string describeTcpipAdmission(const ServiceThread::TcpipAdmissionStatus& status);
 
 }  // namespace qv

@@ -117,6 +117,13 @@ void handOffPeer(const HandoffContext& context, const BlockTicket& block, int so
     handOffConnection(context, block, socket, HeaderBytes{}, HANDOFF_TCPIP_READY, HANDOFF_TCPIP_FAILED, socket, stop);
 }
 
+// A peer turned away: its block goes back, the refusal is counted and the window told.
+void refuse(const HandoffContext& context, const BlockTicket& block, std::atomic<uint32_t>* tally) {
+    context.blocks->reclaim(block);
+    if (tally != nullptr) ++*tally;
+    if (context.notifications) context.notifications->notify(AGM_STATUS_CHANGED);
+}
+
 }  // namespace
 
 uint16_t listeningPort(uint32_t tcpipPort) {
@@ -137,7 +144,8 @@ std::string describePeer(uint32_t networkOrderAddress) {
     return described.size() < BLOCK_NAME_SIZE ? described : dotted;
 }
 
-void runTcpipListener(const HandoffContext& context, const AgentConfig& config, Listener& listener, const StopSignal& stop) {
+void runTcpipListener(const HandoffContext& context, const AgentConfig& config, const TcpipAdmission& admission,
+                      Listener& listener, const StopSignal& stop) {
     ListenerRecord record(*context.heap);
     if (!record.valid()) return endOnFailure(context, listener, nullptr);
     UniqueFd listening(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -180,7 +188,24 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
             continue;
         }
         putSocketAddress(record.at(record_offset::peer), peer);
-        workers.start([&context, &stop, block = *block, fd = accepted.release(), address = peer.sin_addr.s_addr] {
+        sockaddr_storage peerAddress{};
+        std::memcpy(&peerAddress, &peer, sizeof peer);
+        if (!allowsPeer(admission.allowed, peerAddress)) {
+            refuse(context, *block, admission.refusals ? &admission.refusals->notAllowed : nullptr);
+            continue;
+        }
+        BlockTicket admitted = *block;
+        if (!context.blocks->admit(admitted, admission.maxSessions)) {
+            refuse(context, *block, admission.refusals ? &admission.refusals->overLimit : nullptr);
+            workers.start([fd = accepted.release()] {
+                const UniqueFd socket(fd);
+                HeaderBytes failure{};
+                setHandoffReply(failure, HANDOFF_TCPIP_FAILED, 0, 0);
+                sendAll(socket.get(), failure.data(), failure.size());
+            });
+            continue;
+        }
+        workers.start([&context, &stop, block = admitted, fd = accepted.release(), address = peer.sin_addr.s_addr] {
             const UniqueFd socket(fd);
             handOffPeer(context, block, socket.get(), address, stop);
         });

@@ -25,6 +25,7 @@
 #include "platform/tone.h"
 #include "pm/desktop_beep.h"
 #include "pm/end_signals.h"
+#include "pm/focus_guard.h"
 #include "pm/window_messages.h"
 
 namespace {
@@ -83,6 +84,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
     QApplication::setQuitOnLastWindowClosed(false);
     if (!qv::callOnEndSignals(closeRequest)) reportFailure("qvconn: end signals will not close the connection");
     qv::installDesktopBeep();
+    qv::guardKeyboardFocus();
 
     int exitCode = qv::EXIT_START_FAILED;
     {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "pm/dialog_frame.h"
+#include "pm/focus_guard.h"
 
 namespace qv {
 
@@ -15,11 +16,6 @@ QRect placementArea(const QWidget* dialog) {
     if (!dialog->isWindow() && dialog->parentWidget() != nullptr) return dialog->parentWidget()->rect();
     const QScreen* screen = dialog->screen();
     return screen != nullptr ? screen->geometry() : QRect();
-}
-
-void raiseAndActivate(QWidget* dialog) {
-    dialog->raise();
-    dialog->activateWindow();
 }
 
 }  // namespace
@@ -45,14 +41,14 @@ void placeCentered(QWidget* dialog) {
     QWidget* frame = visibleFrame(dialog);
     if (frame == nullptr) return;
     frame->move(centeredPosition(placementArea(frame), frame->frameGeometry().size()));
-    raiseAndActivate(frame);
+    raiseWindow(frame);
 }
 
 void placeAtClientOffset(QWidget* dialog, const QWidget* mainClient) {
     QWidget* frame = visibleFrame(dialog);
     if (frame == nullptr) return;
     frame->move(lowerLeftPosition(placementArea(frame), clientAreaOffset(mainClient), frame->frameGeometry().size()));
-    raiseAndActivate(frame);
+    raiseWindow(frame);
 }
 
 }  // namespace qv

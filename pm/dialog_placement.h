@@ -24,7 +24,7 @@ QPoint lowerLeftPosition(const QRect& parent, const QPoint& offset, const QSize&
 
 // Moves what is seen of `dialog` (its frame inside a window, else the dialog) by one of
 // the two rules (its parent's area, or its screen when it is a top-level window), then
-// raises and activates it.
+// raises it (activating it only while this program is active, see focus_guard.h).
 void placeCentered(QWidget* dialog);
 void placeAtClientOffset(QWidget* dialog, const QWidget* mainClient);
 

@@ -51,7 +51,7 @@ MainWindow::MainWindow(AgentRuntime& runtime, ServiceThread& services, ConfigDoc
                                return {runtime_.sessionCount(Service::NamedPipe), runtime_.sessionCount(Service::TcpIp),
                                        runtime_.sessionCount(Service::Appc)};
                            },
-                           this);
+                           this, [this] { return describeTcpipAdmission(services_.tcpipAdmission()); });
     setCentralWidget(view_);
     buildMenus();
     auto* inbox = new WindowMessageInbox([this](WindowMessage& message) { onNotification(message); }, this);
@@ -124,7 +124,7 @@ void MainWindow::start() {
     if (config_.record.appcAutoStart == 1 && !services_.running().appc) requestStart(SVC_START_APPC);
 }
 
-void MainWindow::requestStart(uint32_t request) { services_.post(request, config_.record); }
+void MainWindow::requestStart(uint32_t request) { services_.post(request, config_.record, config_.allowList); }
 
 void MainWindow::runCommand(int command) {
     namespace c = agent_command;
@@ -203,8 +203,15 @@ void MainWindow::configureNpipe() {
 }
 
 void MainWindow::configureTcpip() {
-    const std::optional<TcpipOptions> entered = runTcpipOptionsDialog(tcpipOptionsOf(config_.record), this);
-    if (entered && storeTcpipOptions(config_.record, *entered)) config_.dirty = true;
+    TcpipOptions initial = tcpipOptionsOf(config_.record);
+    initial.allowList = config_.allowList;
+    const std::optional<TcpipOptions> entered = runTcpipOptionsDialog(initial, this);
+    if (!entered) return;
+    if (storeTcpipOptions(config_.record, *entered)) config_.dirty = true;
+    if (entered->allowList != config_.allowList) {
+        config_.allowList = entered->allowList;
+        config_.dirty = true;
+    }
 }
 
 void MainWindow::configureAppc() {

@@ -7,8 +7,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
+
+#include "agent/allow_list.h"
+#include "pm/message_box.h"
+#include "pm/message_box_style.h"
 
 namespace qv {
 
@@ -51,6 +58,27 @@ public:
         return box;
     }
 
+    // A text box of entries, one a line, under its label.
+    QPlainTextEdit* addLines(int labelId, const char* label, int boxId, const std::vector<std::string>& lines) {
+        auto* caption = new QLabel(QString::fromLatin1(label), this);
+        caption->setObjectName(idName(labelId));
+        auto* box = new QPlainTextEdit(this);
+        box->setObjectName(idName(boxId));
+        box->setTabChangesFocus(true);
+        for (const std::string& line : lines) box->appendPlainText(QString::fromStdString(line));
+        caption->setBuddy(box);
+        form_->addRow(caption);
+        form_->addRow(box);
+        return box;
+    }
+
+    // OK closes the dialog only when `check` agrees (it reports what it refuses itself).
+    void checkBeforeAccept(std::function<bool()> check) { check_ = std::move(check); }
+
+    void accept() override {
+        if (!check_ || check_()) QDialog::accept();
+    }
+
     void addButtons(int okId, int cancelId, bool okIsDefault) {
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName(idName(okId));
@@ -68,6 +96,7 @@ public:
 private:
     QFormLayout* form_;
     QHBoxLayout* buttons_;
+    std::function<bool()> check_;
 };
 
 std::string textOf(const QLineEdit* entry) { return entry->text().toStdString(); }
@@ -89,9 +118,18 @@ std::optional<TcpipOptions> runTcpipOptionsDialog(const TcpipOptions& initial, Q
     QLineEdit* port = dialog.addEntry(1205, "Port Number:", 1208, initial.port, PORT_TEXT_MAX);
     QLineEdit* sessions = dialog.addEntry(1209, "Max Sessions:", 1210, initial.maxSessions, SESSIONS_TEXT_MAX);
     QCheckBox* autoStart = dialog.addAutoStart(1204, initial.autoStart);
+    QPlainTextEdit* allowed = dialog.addLines(1211, "Allowed Clients:", 1212, initial.allowList);
+    const auto entries = [allowed] { return allowListEntries(allowed->toPlainText().toStdString()); };
+    dialog.checkBeforeAccept([&dialog, entries] {
+        const std::optional<std::string> unusable = firstUnusableEntry(entries());
+        if (!unusable) return true;
+        showMessageBox(QStringLiteral("Not an address, a network or a host name: ") + QString::fromStdString(*unusable),
+                       QStringLiteral("Allowed Clients"), MB_OK | MB_ICONHAND | MB_MOVEABLE, &dialog);
+        return false;
+    });
     dialog.addButtons(1202, 1203, false);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return TcpipOptions{textOf(address), textOf(port), textOf(sessions), autoStart->isChecked()};
+    return TcpipOptions{textOf(address), textOf(port), textOf(sessions), autoStart->isChecked(), entries()};
 }
 
 std::optional<AppcOptions> runAppcOptionsDialog(const AppcOptions& initial, QWidget* parent) {

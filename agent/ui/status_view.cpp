@@ -18,8 +18,8 @@ QRect toQRect(const PixelRect& rect) { return QRect(rect.x, rect.y, rect.width, 
 
 }  // namespace
 
-StatusView::StatusView(RunningFn running, SessionsFn sessions, QWidget* parent)
-    : QWidget(parent), running_(std::move(running)), sessions_(std::move(sessions)) {
+StatusView::StatusView(RunningFn running, SessionsFn sessions, QWidget* parent, AdmissionFn admission)
+    : QWidget(parent), running_(std::move(running)), sessions_(std::move(sessions)), admission_(std::move(admission)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -67,6 +67,10 @@ void StatusView::paintEvent(QPaintEvent* event) {
     for (const StatusRow& row : layoutStatusRows(running_(), sessions_(), height())) {
         drawPicture(painter, servicePictureId(row.service), toQRect(row.picture));
         for (const PixelRect& mark : row.marks) drawPicture(painter, SESSION_MARK_PICTURE_ID, toQRect(mark));
+        // Whom the TCP/IP service admits and refuses, above its session marks.
+        if (row.service == Service::TcpIp && admission_)
+            painter.drawText(row.picture.x + row.picture.width + 4, row.picture.y + metrics.ascent(),
+                             QString::fromStdString(admission_()));
     }
 }
 

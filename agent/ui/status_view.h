@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "agent/information_pages.h"
 #include "agent/menu_state.h"
@@ -23,7 +24,10 @@ public:
     using RunningFn = std::function<RunningServices()>;
     using SessionsFn = std::function<std::array<uint16_t, 3>()>;
 
-    StatusView(RunningFn running, SessionsFn sessions, QWidget* parent);
+    // The line shown beside the TCP/IP row while that service runs.
+    using AdmissionFn = std::function<std::string()>;
+
+    StatusView(RunningFn running, SessionsFn sessions, QWidget* parent, AdmissionFn admission = {});
 
     // Replaces the clock the page rotation reads (tests).
     void setClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
@@ -40,6 +44,7 @@ private:
 
     RunningFn running_;
     SessionsFn sessions_;
+    AdmissionFn admission_;
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
     PageRotation rotation_;
     bool picturesLoaded_ = false;

@@ -15,6 +15,7 @@
 #include "conn/ui/window_executor.h"
 #include "platform/tone.h"
 #include "pm/controls.h"
+#include "pm/focus_guard.h"
 #include "pm/window_messages.h"
 #include "shared/message_codes.h"
 
@@ -138,9 +139,10 @@ void MainWindow::saveLocation() {
 void MainWindow::showAtStartPlace() {
     if (!restoreWindowPlace(QVCONN_PROFILE_APPLICATION, KEY_SIZE_LOCATION, *this))
         resize(DEFAULT_WINDOW_WIDTH, DEFAULT_WINDOW_HEIGHT);
+    // Shown without taking the keyboard from the program the user is typing in (the
+    // focus guard of qvconn): the user clicks into the window.
     show();
-    raise();
-    activateWindow();
+    raiseWindow(this);
 }
 
 void MainWindow::addDialogEntry(uint16_t dialogId, const QString& text) {

@@ -14,6 +14,7 @@
 #include "pm/busy_pointer.h"
 #include "pm/controls.h"
 #include "pm/dialog_frame.h"
+#include "pm/focus_guard.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "pm/template_dialog.h"
@@ -104,8 +105,7 @@ void WindowExecutor::setTitle(WindowMessage& message) {
     if (message.param2 & 1) {
         frame->showMinimized();
     } else {
-        frame->raise();
-        frame->activateWindow();
+        raiseWindow(frame);
     }
 }
 

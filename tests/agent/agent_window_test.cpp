@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -243,6 +245,37 @@ TEST_F(AgentWindow, TcpipOptionsShowTheDefaultsAndDefaultAsThePortStoresZero) {
     });
     command(c::configureTcpip);
     EXPECT_EQ(config.record.tcpipMaxSessions, 24);
+}
+
+TEST_F(AgentWindow, TcpipOptionsEditTheAllowListAndRefuseAnEntryThatIsNoAddressNetworkOrHost) {
+    openWindow();
+    QString refusal;
+    onModal([&refusal](QWidget* dialog) {
+        auto* allowed = dialog->findChild<QPlainTextEdit*>("1212");
+        ASSERT_NE(allowed, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>("1211")->text(), "Allowed Clients:");
+        EXPECT_EQ(allowed->toPlainText(), "127.0.0.0/8\n::1") << "a fresh configuration allows the local machine";
+        allowed->setPlainText("192.168.1.0/24\nbuild host\n");
+        onModal([&refusal](QWidget* box) {
+            if (auto* shown = qobject_cast<QMessageBox*>(box)) {
+                refusal = shown->text();
+                shown->accept();
+            }
+        });
+        click(dialog, "1202");
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for the entry to be mended";
+        allowed->setPlainText("192.168.1.0/24\n# the build host\nbuild-host.example\n");
+        click(dialog, "1202");
+    });
+    command(c::configureTcpip);
+    EXPECT_TRUE(refusal.contains("build host")) << refusal.toStdString();
+    EXPECT_EQ(config.allowList, (std::vector<std::string>{"192.168.1.0/24", "build-host.example"}));
+    EXPECT_TRUE(config.dirty);
+
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    EXPECT_FALSE(config.dirty);
+    EXPECT_EQ(loadAllowList(config.allowPath), config.allowList) << "saved beside the record";
 }
 
 TEST_F(AgentWindow, OkWithoutChangeLeavesTheConfigurationClean) {

@@ -125,24 +125,6 @@ TEST_F(Ledger, AClosedLedgerMakesAndReclaimsNothing) {
     EXPECT_EQ(runtime.heap().freeBytes(), freeBefore);
 }
 
-class HoldingConnProgram : public Handoff {
-    const char* connProgram() const override { return "qvconn_standin_holding"; }
-};
-
-// The process id that a holding stand-in put into its pipe name or tells on its socket.
-pid_t heldBy(const Reply& reply, int tcpClient) {
-    if (reply.block.size() != CONNECTION_BLOCK_SIZE) return -1;
-    const ConnectionBlock block = decodeBlock(reply.block.data());
-    if (block.kind == KIND_NPIPE) return pid_t(std::atoi(block.nameText().c_str() + 16));
-    if (!qvtest::writeText(tcpClient, "pid")) return -1;
-    // "ECHO <pid> pid" comes in one piece, and the stand-in keeps the socket open.
-    pollfd watched{tcpClient, POLLIN, 0};
-    char said[64] = {};
-    if (poll(&watched, 1, WAIT_MS) != 1 || read(tcpClient, said, sizeof said - 1) <= 0) return -1;
-    const std::string text(said);
-    return text.rfind("ECHO ", 0) == 0 ? pid_t(std::atoi(text.c_str() + 5)) : -1;
-}
-
 TEST_F(HoldingConnProgram, KilledConnProgramsGiveBackTheirBlocksAndSessionsWithinASecondAndHandOffsGoOn) {
     constexpr int PIPE_CONNECTIONS = 50;
     constexpr int TCPIP_CONNECTIONS = 10;

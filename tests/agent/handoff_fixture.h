@@ -1,14 +1,21 @@
 // The agent's runtime, a service thread and recorded notifications for hand-off
-// tests, with the conn program replaced by a stand-in built beside the tests.
+// tests, with the conn program replaced by a stand-in built beside the tests (one that
+// holds its connection until killed, for tests that keep sessions open).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "agent/agent_config.h"
 #include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
+#include "agent/block_ledger.h"
 #include "agent/pipe_listener.h"
 #include "agent/service_thread.h"
 #include "agent/tcpip_listener.h"
@@ -51,6 +58,7 @@ protected:
         context.connProgram = qvtest::binDir() + "/" + connProgram();
         context.notifications = notes.gate();
         context.lookUpPeer = peerLookup();
+        context.blocks = std::make_shared<BlockLedger>(runtime.heap(), runtime.countersOffset());
         services = std::make_unique<ServiceThread>(context);
         ASSERT_TRUE(services->start().ok());
     }
@@ -63,7 +71,7 @@ protected:
     virtual PeerLookup peerLookup() const { return {}; }
 
     void request(uint32_t code) {
-        services->post(code, config);
+        services->post(code, config, allowList);
         ASSERT_TRUE(services->waitUntilIdle(WAIT_MS));
     }
     void startTcpip(uint16_t port) {
@@ -97,7 +105,26 @@ protected:
     HandoffContext context;
     qvtest::RecordedNotifications notes;
     AgentConfig config = defaultAgentConfig();
+    std::vector<std::string> allowList = defaultAllowList();
     std::unique_ptr<ServiceThread> services;
 };
+
+class HoldingConnProgram : public Handoff {
+    const char* connProgram() const override { return "qvconn_standin_holding"; }
+};
+
+// The process id that a holding stand-in put into its pipe name or tells on its socket.
+inline pid_t heldBy(const Reply& reply, int tcpClient) {
+    if (reply.block.size() != CONNECTION_BLOCK_SIZE) return -1;
+    const ConnectionBlock block = decodeBlock(reply.block.data());
+    if (block.kind == KIND_NPIPE) return pid_t(std::atoi(block.nameText().c_str() + 16));
+    if (!qvtest::writeText(tcpClient, "pid")) return -1;
+    // "ECHO <pid> pid" comes in one piece, and the stand-in keeps the socket open.
+    pollfd watched{tcpClient, POLLIN, 0};
+    char said[64] = {};
+    if (poll(&watched, 1, WAIT_MS) != 1 || read(tcpClient, said, sizeof said - 1) <= 0) return -1;
+    const std::string text(said);
+    return text.rfind("ECHO ", 0) == 0 ? pid_t(std::atoi(text.c_str() + 5)) : -1;
+}
 
 }  // namespace qv

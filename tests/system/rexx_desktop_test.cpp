@@ -6,10 +6,13 @@
 // user ends it all, closing the dialog and then the connection.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
 #include "agent_on_desktop.h"
+#include "test_dirs.h"
+#include "test_files.h"
 #include "test_waits.h"
 
 namespace {
@@ -167,6 +170,46 @@ TEST_F(RexxDesktop, TheUserClosesTheDialogAndThenTheConnection) {
     };
     EXPECT_EQ(program.linesAfter("statement "), expected) << program.transcript();
     expectSessionOver();
+}
+
+// A program that connects while the user types elsewhere takes no keystroke: qvconn's
+// window and the program's dialog appear without the keyboard, which stays with the
+// window the user works in, until the user clicks into the dialog.
+TEST_F(RexxDesktop, ANewConnectionLeavesTheKeyboardWithTheWindowTheUserTypesIn) {
+    ASSERT_TRUE(startTcpAgent()) << "the agent's service does not listen\n" << agent.errors();
+    const std::string notes = qvtest::makeScratchDir("focus-desktop") + "/notes.txt";
+    qvtest::writeFileBytes(notes, "typed here\n");
+    qvtest::ChildProcess editor;
+    ASSERT_TRUE(editor.start({qvtest::binDir() + "/qvedit", "/L:VLF", notes}, desktop.environment()));
+    const std::string typingIn = desktop.waitForWindow("notes\\.txt", START_WAIT_MS);
+    ASSERT_FALSE(typingIn.empty()) << editor.errors();
+    ASSERT_EQ(desktop.xdotool({"windowfocus", "--sync", typingIn}), 0);
+    const auto focused = [&] {
+        std::string window;
+        desktop.xdotool({"getwindowfocus"}, &window);
+        return window.substr(0, window.find('\n'));
+    };
+    ASSERT_EQ(focused(), typingIn);
+
+    RexxProgram program;
+    DialogIds ids;
+    std::string dialog;
+    ASSERT_NO_FATAL_FAILURE(openDialog(program, connectArguments(), ids, dialog));
+    EXPECT_EQ(focused(), typingIn) << "the keyboard stays where the user was typing";
+    // Keys typed now reach the editor, not the program's entry field.
+    ASSERT_EQ(desktop.xdotool({"type", "--delay", "20", "abc"}), 0);
+    ASSERT_TRUE(desktop.press(typingIn, "F2"));
+    EXPECT_TRUE(qvtest::eventually([&] { return qvtest::readFileBytes(notes) == "abced here\n"; }, STEP_WAIT_MS))
+        << qvtest::readFileBytes(notes);
+
+    // Clicked into (focused), the dialog takes the keys.
+    ASSERT_TRUE(desktop.type(dialog, "Ada"));
+    ASSERT_TRUE(desktop.press(dialog, "Tab"));
+    ASSERT_TRUE(program.waitToSay("field data=[Ada]")) << program.transcript();
+    EXPECT_FALSE(program.said("field data=[abc")) << program.transcript();
+    program.process.stop(SIGTERM);
+    ASSERT_TRUE(desktop.press(typingIn, "F4"));
+    EXPECT_EQ(editor.wait(STEP_WAIT_MS), 0) << editor.errors();
 }
 
 }  // namespace
