@@ -155,6 +155,16 @@ bool allowsPeer(const std::vector<Network>& networks, const sockaddr_storage& pe
                        [&](const Network& network) { return inNetwork(network, address.address); });
 }
 
+std::optional<uint32_t> ipv4Of(const sockaddr_storage& peer) {
+    if (peer.ss_family == AF_INET) return reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr;
+    if (peer.ss_family != AF_INET6) return std::nullopt;
+    const in6_addr& address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    if (!IN6_IS_ADDR_V4MAPPED(&address)) return std::nullopt;
+    uint32_t ipv4 = 0;
+    std::memcpy(&ipv4, &address.s6_addr[12], 4);
+    return ipv4;
+}
+
 std::string peerAddressText(const sockaddr_storage& peer) {
     char text[INET6_ADDRSTRLEN] = {};
     if (peer.ss_family == AF_INET)

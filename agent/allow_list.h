@@ -53,6 +53,8 @@ ResolvedAllowList resolveAllowList(const std::vector<std::string>& entries, cons
 
 // True when the peer's address (AF_INET or AF_INET6) lies in one of the networks.
 bool allowsPeer(const std::vector<Network>& networks, const sockaddr_storage& peer);
+// The IPv4 address (network order) of an IPv4 peer or of an IPv4-mapped IPv6 one.
+std::optional<uint32_t> ipv4Of(const sockaddr_storage& peer);
 // The peer's address as text ("a.b.c.d" or an IPv6 form).
 std::string peerAddressText(const sockaddr_storage& peer);
 

@@ -47,6 +47,43 @@ void putSocketAddress(uint8_t* at, const sockaddr_in& address) {
     std::memset(at + 8, 0, 8);
 }
 
+// The last peer in the listener record: its IPv4 address, or for an IPv6 peer the
+// family and port with the address left zero (the record holds four address bytes).
+void putPeerAddress(uint8_t* at, const sockaddr_storage& peer) {
+    sockaddr_in shown{};
+    shown.sin_family = AF_INET;
+    if (const std::optional<uint32_t> ipv4 = ipv4Of(peer)) shown.sin_addr.s_addr = *ipv4;
+    else shown.sin_family = AF_INET6;
+    shown.sin_port = peer.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(peer).sin6_port
+                                                : reinterpret_cast<const sockaddr_in&>(peer).sin_port;
+    putSocketAddress(at, shown);
+}
+
+// Connections handed off earlier may leave the port in TIME_WAIT; a restart must still
+// bind. (A port that another program listens on is still refused.)
+void allowRestartOnThePort(int fd) {
+    const int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+}
+
+// One socket for every local address of both families (IPv4 peers arrive as IPv4-mapped
+// IPv6 addresses), bound to the port; empty when that cannot be had.
+UniqueFd bindEveryAddress(uint16_t networkOrderPort) {
+    UniqueFd listening(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listening) return listening;
+    const int both = 0;
+    if (setsockopt(listening.get(), IPPROTO_IPV6, IPV6_V6ONLY, &both, sizeof both) != 0) return UniqueFd();
+    allowRestartOnThePort(listening.get());
+    sockaddr_in6 bound{};
+    bound.sin6_family = AF_INET6;
+    bound.sin6_port = networkOrderPort;
+    bound.sin6_addr = in6addr_any;
+    // Not bound (no IPv6 here, or the port taken): the caller tries IPv4 alone, which
+    // shows the bind message when the port is taken there too.
+    if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) return UniqueFd();
+    return listening;
+}
+
 // Ends the listener on a failure: tone, flag, message, status.
 void endOnFailure(const HandoffContext& context, Listener& listener, const char* message) {
     tone(FAILURE_TONE_HZ, TONE_MS);
@@ -103,10 +140,14 @@ std::string lookUpPeerWithin(const PeerLookup& lookUp, uint32_t networkOrderAddr
 }
 
 // A worker's part for one accepted connection: its name in the block, then the hand-off.
-void handOffPeer(const HandoffContext& context, const BlockTicket& block, int socket, uint32_t networkOrderAddress,
+void handOffPeer(const HandoffContext& context, const BlockTicket& block, int socket, const sockaddr_storage& peer,
                  const StopSignal& stop) {
-    const std::string name = lookUpPeerWithin(context.lookUpPeer ? context.lookUpPeer : PeerLookup(describePeer),
-                                              networkOrderAddress);
+    // An IPv6 peer is named by its address; an IPv4 one (also as an IPv4-mapped IPv6
+    // address) as before, by its host name where the look-up finds one.
+    const std::optional<uint32_t> ipv4 = ipv4Of(peer);
+    const std::string name =
+        ipv4 ? lookUpPeerWithin(context.lookUpPeer ? context.lookUpPeer : PeerLookup(describePeer), *ipv4)
+             : peerAddressText(peer);
     uint8_t* blockBytes = context.heap->at(block.offset, CONNECTION_BLOCK_SIZE);
     ConnectionBlock filled = decodeBlock(blockBytes);
     filled.handle = socket;
@@ -148,21 +189,21 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
                       Listener& listener, const StopSignal& stop) {
     ListenerRecord record(*context.heap);
     if (!record.valid()) return endOnFailure(context, listener, nullptr);
-    UniqueFd listening(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listening) return endOnFailure(context, listener, nullptr);
-    putU32Le(record.at(record_offset::socket), uint32_t(listening.get()));
-    // Connections handed off earlier may leave the port in TIME_WAIT; a restart must
-    // still bind. (A port that another program listens on is still refused.)
-    const int reuse = 1;
-    setsockopt(listening.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-
+    const bool everyAddress = formatDottedAddress(config.tcpipAddress) == "0.0.0.0";
     sockaddr_in bound{};
     bound.sin_family = AF_INET;
     bound.sin_port = htons(listeningPort(config.tcpipPort));
-    bound.sin_addr.s_addr = formatDottedAddress(config.tcpipAddress) == "0.0.0.0" ? INADDR_ANY : htonl(config.tcpipAddress);
+    bound.sin_addr.s_addr = everyAddress ? INADDR_ANY : htonl(config.tcpipAddress);
     putSocketAddress(record.at(record_offset::bound), bound);
-    if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0)
-        return endOnFailure(context, listener, TCPIP_BIND_FAILED_TEXT);
+    UniqueFd listening = everyAddress ? bindEveryAddress(bound.sin_port) : UniqueFd();
+    if (!listening) {
+        listening.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!listening) return endOnFailure(context, listener, nullptr);
+        allowRestartOnThePort(listening.get());
+        if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0)
+            return endOnFailure(context, listener, TCPIP_BIND_FAILED_TEXT);
+    }
+    putU32Le(record.at(record_offset::socket), uint32_t(listening.get()));
 
     ClientWorkers workers;
     for (;;) {
@@ -174,7 +215,7 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
             continue;
         }
         const WaitResult waited = waitForDescriptor(listening.get(), POLLIN, stop);
-        sockaddr_in peer{};
+        sockaddr_storage peer{};
         socklen_t peerSize = sizeof peer;
         UniqueFd accepted;
         if (waited == WaitResult::Ready)
@@ -187,10 +228,8 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
             if (!sleepUnlessStopped(stop, ACCEPT_FAILED_PAUSE_MS)) return;
             continue;
         }
-        putSocketAddress(record.at(record_offset::peer), peer);
-        sockaddr_storage peerAddress{};
-        std::memcpy(&peerAddress, &peer, sizeof peer);
-        if (!allowsPeer(admission.allowed, peerAddress)) {
+        putPeerAddress(record.at(record_offset::peer), peer);
+        if (!allowsPeer(admission.allowed, peer)) {
             refuse(context, *block, admission.refusals ? &admission.refusals->notAllowed : nullptr);
             continue;
         }
@@ -205,9 +244,9 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
             });
             continue;
         }
-        workers.start([&context, &stop, block = admitted, fd = accepted.release(), address = peer.sin_addr.s_addr] {
+        workers.start([&context, &stop, block = admitted, fd = accepted.release(), peer] {
             const UniqueFd socket(fd);
-            handOffPeer(context, block, socket.get(), address, stop);
+            handOffPeer(context, block, socket.get(), peer, stop);
         });
     }
 }

@@ -1,7 +1,7 @@
 // The TCP/IP listener: binds the configured address and port (port 0 = 7000, address
-// 0 = every local address), listens with a backlog of 5 and hands each accepted socket
-// to a new qvconn, which inherits it as its one extra descriptor; the agent then
-// closes its own copy. The block's `name` describes the peer. Each accepted connection
+// 0 = every local address, IPv6 ones too where the machine has IPv6), listens with a
+// backlog of 5 and hands each accepted socket to a new qvconn, which inherits it as its
+// one extra descriptor; the agent then closes its own copy. The block's `name` describes the peer. Each accepted connection
 // is named and handed off on its own worker thread (see ClientWorkers), so neither a
 // slow reverse look-up nor a slow qvconn holds up the next accept; a look-up that takes
 // longer than PEER_LOOKUP_MS leaves the dotted address as the name. Only peers of the

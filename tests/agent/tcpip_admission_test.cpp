@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <vector>
 
 #include "agent/block_ledger.h"
@@ -88,6 +90,43 @@ TEST_F(HoldingConnProgram, AtTheSessionLimitTcpipIsRefusedWhileTheNamedPipeHands
     kill(pipeHolder, SIGKILL);
     EXPECT_TRUE(eventually([&] { return sessions(Service::TcpIp) == 0 && sessions(Service::NamedPipe) == 0; }, WAIT_MS));
     EXPECT_TRUE(eventually([&] { return context.blocks->admittedSessions(Service::TcpIp) == 0; }, WAIT_MS));
+}
+
+// A client of the IPv6 loopback, where this machine has IPv6; empty otherwise.
+UniqueFd connectIpv6Loopback(uint16_t port) {
+    UniqueFd client(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!client) return client;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    if (connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return UniqueFd();
+    return client;
+}
+
+TEST_F(HoldingConnProgram, AnIpv6PeerIsAdmittedByItsNetworkAndNamedByItsAddress) {
+    const uint16_t port = qvtest::freeTcpPort();
+    allowList = {"127.0.0.0/8"};
+    startTcpip(port);
+    UniqueFd refused = connectIpv6Loopback(port);
+    if (!refused) GTEST_SKIP() << "no IPv6 loopback here";
+    EXPECT_TRUE(qvtest::peerClosesWithoutData(refused.get(), WAIT_MS)) << "::1 is not in 127.0.0.0/8";
+    request(SVC_STOP_TCPIP);
+
+    allowList = {"::1/128"};
+    startTcpip(port);
+    UniqueFd admitted = connectIpv6Loopback(port);
+    ASSERT_TRUE(admitted);
+    const Reply reply = readReply(admitted.get());
+    ASSERT_EQ(reply.code, HANDOFF_TCPIP_READY);
+    EXPECT_EQ(decodeBlock(reply.block.data()).nameText(), "::1");
+    const pid_t holder = heldBy(reply, admitted.get());
+    ASSERT_GT(holder, 1);
+    UniqueFd ipv4 = qvtest::connectTcpWithin(port, WAIT_MS);
+    ASSERT_TRUE(ipv4) << "IPv4 clients reach the same listener";
+    EXPECT_TRUE(qvtest::peerClosesWithoutData(ipv4.get(), WAIT_MS)) << "127.0.0.1 is not in ::1/128";
+    kill(holder, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return sessions(Service::TcpIp) == 0; }, WAIT_MS));
 }
 
 TEST(BlockLedgerAdmission, CountsUpToTheLimitOnceEachAndTcpipLeavesRoomForTheNamedPipe) {
