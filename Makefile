@@ -3,7 +3,7 @@
 #   make test  installs what is needed, builds with sanitizers, and runs every test
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test bench clean
+.PHONY: run test deps build build-test bench fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -29,5 +29,16 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	./bench/run-all build-bench
 
+# Fuzzing with libFuzzer under clang: every target for FUZZ_SECONDS, two at a time, each
+# from a scratch copy of its corpus in build-fuzz/corpus (FUZZ_MERGE=1 adds the inputs
+# that reach new code to fuzz/corpus).
+FUZZ_SECONDS ?= 300
+
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DQV_FUZZ=ON -DQV_SANITIZE=OFF -DQV_BENCHMARKS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz

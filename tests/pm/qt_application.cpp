@@ -1,5 +1,5 @@
-// The test environment that owns the QApplication of a widget test executable, and the
-// leak suppressions for what Qt's platform libraries keep until the process ends.
+// The test environment that owns the QApplication of a widget test executable (the leak
+// suppressions for what Qt's platform libraries keep are in qt_leak_suppressions.cpp).
 #include "qt_application.h"
 
 #include <QApplication>
@@ -35,11 +35,3 @@ testing::Environment* const environment = testing::AddGlobalTestEnvironment(new 
 QApplication* application() { return app; }
 
 }  // namespace qvtest
-
-// LeakSanitizer reads these at start: allocations that the font and platform libraries
-// under Qt make once and keep for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n"
-           "leak:libglib\n"
-           "leak:libdbus\n";
-}
