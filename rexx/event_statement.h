@@ -10,7 +10,9 @@ namespace qv::rexx {
 
 // The text as one REXX string literal that reads back as exactly the text: in
 // apostrophes, or in double quotes when it holds an apostrophe; a quote of the chosen
-// kind inside is doubled.
+// kind inside is doubled. A text that holds a CR or an LF goes as a hexadecimal string
+// ('..'x): REXX ends a clause at a line end, so no quoted literal can span one, and the
+// interpreted statement would fail with an unmatched quote.
 std::string eventLiteral(std::string_view text);
 
 // The lines of an edit box's text: split at each CR LF; a last part without a line end

@@ -158,6 +158,8 @@ TEST(RexxEvents, QueuedEventsBecomeStatementsAndUpdateTheStem) {
         "  event 1002 PUSHBUTTON\n"
         "  event 1007 It's here\n"
         "  event 1007 say \"hi\" it's\n"
+        "  event 1008 one\\r\\ntwo\n"
+        "  event 1008 it's\\n\n"
         "  event 1003 hello world\n"
         "  event 1003 \n"
         "  event 1004 one\\r\\ntwo\n"
@@ -186,6 +188,12 @@ TEST(RexxEvents, QueuedEventsBecomeStatementsAndUpdateTheStem) {
         "myproc 1007: It's here",
         "statement=CALL MYPROC 1007 \"say \"\"hi\"\" it's\"",
         "myproc 1007: say \"hi\" it's",
+        // A line end cannot stand in a quoted literal (REXX ends the clause there): a
+        // text that holds one goes as a hexadecimal string, read back byte for byte.
+        "statement=CALL HEXPROC 1008 '6F6E650D0A74776F'x",
+        "hexproc 1008: 6F6E650D0A74776F",
+        "statement=CALL HEXPROC 1008 '697427730A'x",
+        "hexproc 1008: 697427730A",
         "statement=CALL DLGPROC 1003 FIELDCHANGED",
         "proc 1003: FIELDCHANGED | hello world | ENABLED | RES.1003.DATA.0 | RES.1003.DATA.1 | RES.1003.DATA.2",
         "statement=CALL DLGPROC 1003 FIELDCHANGED",

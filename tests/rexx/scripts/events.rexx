@@ -11,6 +11,8 @@ l = WinRes(h, 'LISTBOX', d, 0)       /* 1005 */
 c = WinRes(h, 'CHECKBOX', d, 0)      /* 1006 */
 t = WinRes(h, 'LABEL', d, 0)         /* 1007 */
 RES.t.PROC = 'MYPROC'
+x = WinRes(h, 'LABEL', d, 0)         /* 1008 */
+RES.x.PROC = 'HEXPROC'
 call WinDlg h, d, 'OPEN'
 /* The peer queues all its events before it answers the message box. */
 say 'msgbox=' || WinMsgBx(h, 'Go on?', 'YESNO')
@@ -35,4 +37,10 @@ DLGPROC: procedure expose RES.
 MYPROC: procedure
     parse arg n what
     say 'myproc' n || ':' what
+    return
+
+/* Shows the text's bytes: it may hold line ends. */
+HEXPROC: procedure
+    parse arg n what
+    say 'hexproc' n || ':' c2x(what)
     return
