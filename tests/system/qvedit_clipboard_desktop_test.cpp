@@ -12,32 +12,12 @@
 
 #include "child_process.h"
 #include "desktop_session.h"
+#include "qvedit_on_desktop.h"
 #include "test_dirs.h"
 #include "test_files.h"
 #include "test_waits.h"
 
 namespace {
-
-// Starts qvedit on `path` and returns its window, or skips when no window can appear.
-std::string startEditor(qvtest::DesktopSession& desktop, qvtest::ChildProcess& editor,
-                        const std::vector<std::string>& words, const std::string& titleRegex) {
-    std::vector<std::string> argv{qvtest::binDir() + "/qvedit"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    if (!editor.start(argv, desktop.environment())) return {};
-    return desktop.waitForWindow(titleRegex, 15000);
-}
-
-// Presses the keys one after the other.
-bool pressEach(const qvtest::DesktopSession& desktop, const std::string& window, const std::vector<std::string>& keys) {
-    for (const std::string& key : keys)
-        if (!desktop.press(window, key)) return false;
-    return true;
-}
-
-// The save window closes itself a second after "Saved!"; keys go to the editor again.
-bool saveWindowGone(const qvtest::DesktopSession& desktop) {
-    return qvtest::eventually([&] { return desktop.waitForWindow("^File Information", 100).empty(); }, 5000);
-}
 
 bool xclipPresent() { return qvtest::runCommand({"sh", "-c", "command -v xclip"}, 5000) == 0; }
 
@@ -53,29 +33,29 @@ TEST(QveditClipboardDesktop, LinesWithNulBytesPassExactlyBetweenTwoEditors) {
     qvtest::writeFileBytes(target, "first\nsecond\n");
 
     qvtest::ChildProcess from;
-    const std::string fromWindow = startEditor(desktop, from, {"/L:F8", source}, "source\\.dat");
-    if (fromWindow.empty() && from.errors().find("Qt platform plugin") != std::string::npos)
+    const std::string fromWindow = qvtest::startEditor(desktop, from, {"/L:F8", source}, "source\\.dat");
+    if (qvtest::xcbPluginMissing(fromWindow, from))
         GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << from.errors();
     ASSERT_FALSE(fromWindow.empty()) << from.errors();
     qvtest::ChildProcess to;
-    const std::string toWindow = startEditor(desktop, to, {"/L:VLF", target}, "target\\.txt");
+    const std::string toWindow = qvtest::startEditor(desktop, to, {"/L:VLF", target}, "target\\.txt");
     ASSERT_FALSE(toWindow.empty()) << to.errors();
 
     // From (1,1) two lines down: records 1 and 2 and the first byte of record 3.
-    ASSERT_TRUE(pressEach(desktop, fromWindow, {"shift+Down", "shift+Down", "ctrl+Insert"}));
-    ASSERT_TRUE(pressEach(desktop, toWindow, {"shift+Insert", "F2"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, fromWindow, {"shift+Down", "shift+Down", "ctrl+Insert"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, toWindow, {"shift+Insert", "F2"}));
     const std::string expected = records.substr(0, 8) + "\n" + records.substr(8, 8) + "\n" + records.substr(16, 1) +
                                  "first\nsecond\n";
     EXPECT_TRUE(qvtest::eventually([&] { return qvtest::readFileBytes(target) == expected; }, 10000))
         << "the pasted bytes are saved exactly";
     EXPECT_EQ(qvtest::readFileBytes(source), records) << "copying changes nothing";
-    ASSERT_TRUE(saveWindowGone(desktop));
+    ASSERT_TRUE(qvtest::saveWindowGone(desktop));
 
     if (!xclipPresent()) {
         GTEST_SKIP() << "xclip is missing (scripts/install-deps installs it): the text form is not read";
     }
     // Another program reads the display text of what the second editor copies.
-    ASSERT_TRUE(pressEach(desktop, toWindow, {"Up", "Up", "Home", "shift+Right", "shift+Right", "ctrl+Insert"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, toWindow, {"Up", "Up", "Home", "shift+Right", "shift+Right", "ctrl+Insert"}));
     std::string text;
     const auto env = desktop.environment();
     EXPECT_TRUE(qvtest::eventually(
@@ -106,8 +86,8 @@ TEST(QveditClipboardDesktop, BlockCopyLineCommandTypedInThePrefixArea) {
     qvtest::writeFileBytes(path, "one\ntwo\nthree\nfour\n");
 
     qvtest::ChildProcess editor;
-    const std::string window = startEditor(desktop, editor, {"/L:VLF", path}, "lines\\.txt");
-    if (window.empty() && editor.errors().find("Qt platform plugin") != std::string::npos)
+    const std::string window = qvtest::startEditor(desktop, editor, {"/L:VLF", path}, "lines\\.txt");
+    if (qvtest::xcbPluginMissing(window, editor))
         GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
     ASSERT_FALSE(window.empty()) << editor.errors();
 
@@ -118,11 +98,11 @@ TEST(QveditClipboardDesktop, BlockCopyLineCommandTypedInThePrefixArea) {
     ASSERT_TRUE(desktop.type(window, "cc"));
     ASSERT_TRUE(desktop.press(window, "Down"));
     ASSERT_TRUE(desktop.type(window, "a"));
-    ASSERT_TRUE(pressEach(desktop, window, {"Return", "F2"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, window, {"Return", "F2"}));
     EXPECT_TRUE(qvtest::eventually([&] { return qvtest::readFileBytes(path) == "one\ntwo\nthree\none\ntwo\nfour\n"; },
                                    10000))
         << "saved: " << qvtest::readFileBytes(path);
-    ASSERT_TRUE(saveWindowGone(desktop));
+    ASSERT_TRUE(qvtest::saveWindowGone(desktop));
 
     ASSERT_TRUE(desktop.press(window, "F4"));
     EXPECT_EQ(editor.wait(10000), 0) << editor.errors();

@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "desktop_session.h"
+#include "qvedit_on_desktop.h"
 #include "test_dirs.h"
 #include "test_files.h"
 #include "test_waits.h"
@@ -39,7 +40,7 @@ TEST(QveditDesktop, TypesSavesWithF2AndShowsTheHexView) {
     qvtest::ChildProcess editor;
     ASSERT_TRUE(editor.start({qvtest::binDir() + "/qvedit", "/L:F80", "/EBCDIC", path}, desktop.environment()));
     const std::string window = desktop.waitForWindow("^QVEDIT - ", 15000);
-    if (window.empty() && editor.errors().find("Qt platform plugin") != std::string::npos)
+    if (qvtest::xcbPluginMissing(window, editor))
         GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
     ASSERT_FALSE(window.empty()) << editor.errors();
 
@@ -92,7 +93,7 @@ TEST(QveditDesktop, TypingIntoANewFileKeepsEveryLetter) {
 
     qvtest::ChildProcess editor;
     const std::string window = startOnNewFile(desktop, editor, {path}, desktop.environment(), dir, "^QVEDIT - ");
-    if (window.empty() && editor.errors().find("Qt platform plugin") != std::string::npos)
+    if (qvtest::xcbPluginMissing(window, editor))
         GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
     ASSERT_FALSE(window.empty()) << editor.errors();
 
@@ -118,7 +119,7 @@ TEST(QveditDesktop, WordsLikeQtOptionsAreQveditsOwnAndMissingHelpSoundsItsTone) 
         startOnNewFile(desktop, editor, {"'Dash", "-reverse", "words'", "-style"},
                        withEntry(desktop.environment(), "QUORVANE_TONE_LOG", tones), dir,
                        "^QVEDIT - Dash -reverse words$");
-    if (window.empty() && editor.errors().find("Qt platform plugin") != std::string::npos)
+    if (qvtest::xcbPluginMissing(window, editor))
         GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
     ASSERT_FALSE(window.empty()) << "the title keeps -reverse and -style names the file\n" << editor.errors();
 

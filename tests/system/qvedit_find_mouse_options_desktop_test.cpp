@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "desktop_session.h"
+#include "qvedit_on_desktop.h"
 #include "test_dirs.h"
 #include "test_files.h"
 #include "test_waits.h"
@@ -22,36 +23,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Starts qvedit on the words and returns its window, or an empty string.
-std::string startEditor(qvtest::DesktopSession& desktop, qvtest::ChildProcess& editor,
-                        const std::vector<std::string>& words) {
-    std::vector<std::string> argv{qvtest::binDir() + "/qvedit"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    if (!editor.start(argv, desktop.environment())) return {};
-    return desktop.waitForWindow("^QVEDIT - ", 15000);
-}
-
-bool pressEach(const qvtest::DesktopSession& desktop, const std::string& window, const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) {
-        if (!desktop.press(window, key)) return false;
-        std::this_thread::sleep_for(milliseconds(100));
-    }
-    return true;
-}
-
-bool saveWindowGone(const qvtest::DesktopSession& desktop) {
-    return qvtest::eventually([&] { return desktop.waitForWindow("^File Information", 100).empty(); }, 5000);
-}
-
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
-
-#define SKIP_WITHOUT_PLUGIN(window, editor)                                                              \
-    if ((window).empty() && (editor).errors().find("Qt platform plugin") != std::string::npos)           \
-        GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << (editor).errors();
 
 TEST(QveditFindDesktop, ReplaceAllThroughTheDialogSavesEveryReplacement) {
     qvtest::DesktopSession desktop;
@@ -60,12 +36,13 @@ TEST(QveditFindDesktop, ReplaceAllThroughTheDialogSavesEveryReplacement) {
     qvtest::writeFileBytes(path, "the cat sat\nCat and dog\nconcatenate\nno match\n");
 
     qvtest::ChildProcess editor;
-    const std::string window = startEditor(desktop, editor, {"/L:VLF", path});
-    SKIP_WITHOUT_PLUGIN(window, editor)
+    const std::string window = qvtest::startEditor(desktop, editor, {"/L:VLF", path});
+    if (qvtest::xcbPluginMissing(window, editor))
+        GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
     ASSERT_FALSE(window.empty()) << editor.errors();
 
     // F~ind, ~Find...: the dialog opens with the keyboard in its Find field.
-    ASSERT_TRUE(pressEach(desktop, window, {"alt+i", "f"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, window, {"alt+i", "f"}));
     const std::string dialog = desktop.waitForWindow("^QVEDIT Find/Replace$", 10000);
     ASSERT_FALSE(dialog.empty()) << editor.errors();
     ASSERT_TRUE(desktop.type(dialog, "cat"));
@@ -73,7 +50,7 @@ TEST(QveditFindDesktop, ReplaceAllThroughTheDialogSavesEveryReplacement) {
     ASSERT_TRUE(desktop.type(dialog, "dog"));
     // Enter is Find: the first "cat" is selected and Replace becomes usable. Then All
     // (Hex String is disabled by "dog", so two tabs reach it), and Replace.
-    ASSERT_TRUE(pressEach(desktop, dialog, {"Return", "Tab", "Tab", "space", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, dialog, {"Return", "Tab", "Tab", "space", "Tab", "Tab", "space"}));
     std::this_thread::sleep_for(milliseconds(300));
     ASSERT_TRUE(desktop.press(dialog, "Escape"));
     EXPECT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^QVEDIT Find/Replace$", 100).empty(); }, 5000));
@@ -81,7 +58,7 @@ TEST(QveditFindDesktop, ReplaceAllThroughTheDialogSavesEveryReplacement) {
     const std::string expected = "the dog sat\ndog and dog\ncondogenate\nno match\n";
     EXPECT_TRUE(qvtest::eventually([&] { return qvtest::readFileBytes(path) == expected; }, 10000))
         << "saved: " << qvtest::readFileBytes(path);
-    ASSERT_TRUE(saveWindowGone(desktop));
+    ASSERT_TRUE(qvtest::saveWindowGone(desktop));
     ASSERT_TRUE(desktop.press(window, "F4"));
     EXPECT_EQ(editor.wait(10000), 0) << editor.errors();
 }
@@ -95,8 +72,9 @@ TEST(QveditMouseDesktop, LineSelectedByDraggingIsCopiedAndPasted) {
     qvtest::writeFileBytes(path, joined(lines));
 
     qvtest::ChildProcess editor;
-    const std::string window = startEditor(desktop, editor, {"/L:VLF", path});
-    SKIP_WITHOUT_PLUGIN(window, editor)
+    const std::string window = qvtest::startEditor(desktop, editor, {"/L:VLF", path});
+    if (qvtest::xcbPluginMissing(window, editor))
+        GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
     ASSERT_FALSE(window.empty()) << editor.errors();
     const auto size = desktop.windowSize(window);
     ASSERT_TRUE(size.has_value());
@@ -107,7 +85,7 @@ TEST(QveditMouseDesktop, LineSelectedByDraggingIsCopiedAndPasted) {
     ASSERT_TRUE(desktop.drag(window, {6, y}, {size->first * 3 / 4, y}));
     std::this_thread::sleep_for(milliseconds(200));
     // The cursor stands on the dragged line: Home, then paste in front of it.
-    ASSERT_TRUE(pressEach(desktop, window, {"ctrl+Insert", "Home", "shift+Insert", "F2"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, window, {"ctrl+Insert", "Home", "shift+Insert", "F2"}));
     std::string saved;
     EXPECT_TRUE(qvtest::eventually(
         [&] {
@@ -122,7 +100,7 @@ TEST(QveditMouseDesktop, LineSelectedByDraggingIsCopiedAndPasted) {
         oneLineDoubled = saved == joined(doubled);
     }
     EXPECT_TRUE(oneLineDoubled) << "saved: " << saved;
-    ASSERT_TRUE(saveWindowGone(desktop));
+    ASSERT_TRUE(qvtest::saveWindowGone(desktop));
     ASSERT_TRUE(desktop.press(window, "F4"));
     EXPECT_EQ(editor.wait(10000), 0) << editor.errors();
 }
@@ -136,23 +114,24 @@ TEST(QveditOptionsDesktop, DimensionsAndFontKeptBySaveOptionsComeBack) {
     qvtest::writeFileBytes(path, "a few words\n");
 
     qvtest::ChildProcess first;
-    const std::string window = startEditor(desktop, first, {"/L:VLF", path});
-    SKIP_WITHOUT_PLUGIN(window, first)
+    const std::string window = qvtest::startEditor(desktop, first, {"/L:VLF", path});
+    if (qvtest::xcbPluginMissing(window, first))
+        GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << first.errors();
     ASSERT_FALSE(window.empty()) << first.errors();
     const auto initial = desktop.windowSize(window);
     ASSERT_TRUE(initial.has_value());
 
     // ~Options, ~Dimensions: one step more rows, one step fewer columns.
-    ASSERT_TRUE(pressEach(desktop, window, {"alt+o", "d"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, window, {"alt+o", "d"}));
     const std::string dimensions = desktop.waitForWindow("^Set Dimensions$", 10000);
     ASSERT_FALSE(dimensions.empty());
-    ASSERT_TRUE(pressEach(desktop, dimensions, {"Up", "Tab", "Down", "Return"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, dimensions, {"Up", "Tab", "Down", "Return"}));
     ASSERT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^Set Dimensions$", 100).empty(); }, 5000));
     // ~Options, ~Fonts: two sizes larger (further down the size list).
-    ASSERT_TRUE(pressEach(desktop, window, {"alt+o", "f"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, window, {"alt+o", "f"}));
     const std::string fonts = desktop.waitForWindow("^Select Fixed Font$", 10000);
     ASSERT_FALSE(fonts.empty());
-    ASSERT_TRUE(pressEach(desktop, fonts, {"alt+s", "Down", "Down", "Return"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, fonts, {"alt+s", "Down", "Down", "Return"}));
     ASSERT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^Select Fixed Font$", 100).empty(); }, 5000));
     std::optional<std::pair<int, int>> chosen;
     ASSERT_TRUE(qvtest::eventually(
@@ -164,7 +143,7 @@ TEST(QveditOptionsDesktop, DimensionsAndFontKeptBySaveOptionsComeBack) {
         << "more rows in a larger font make the window taller";
     std::this_thread::sleep_for(milliseconds(300));
     chosen = desktop.windowSize(window);
-    ASSERT_TRUE(pressEach(desktop, window, {"alt+o", "s"}));
+    ASSERT_TRUE(qvtest::pressEach(desktop, window, {"alt+o", "s"}));
     EXPECT_TRUE(qvtest::eventually(
         [&] {
             const std::string profile = qvtest::readFileBytes(std::string(config) + "/quorvane/profile.ini");
@@ -176,7 +155,7 @@ TEST(QveditOptionsDesktop, DimensionsAndFontKeptBySaveOptionsComeBack) {
     ASSERT_EQ(first.wait(10000), 0) << first.errors();
 
     qvtest::ChildProcess second;
-    const std::string again = startEditor(desktop, second, {"/L:VLF", path});
+    const std::string again = qvtest::startEditor(desktop, second, {"/L:VLF", path});
     ASSERT_FALSE(again.empty()) << second.errors();
     std::optional<std::pair<int, int>> restored;
     EXPECT_TRUE(qvtest::eventually(

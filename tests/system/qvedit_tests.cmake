@@ -2,7 +2,7 @@
 # view's screenshot (kept under <build>/artifacts), and exiting.
 if(TARGET qvedit)
   qv_add_gtest(qvedit_system_tests
-    SOURCES qvedit_desktop_test.cpp
+    SOURCES qvedit_desktop_test.cpp qvedit_on_desktop.cpp
     TIMEOUT 120)
   target_compile_definitions(qvedit_system_tests PRIVATE QV_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
   add_dependencies(qvedit_system_tests qvedit)
@@ -12,7 +12,7 @@ endif()
 # copied between two editors, the text read by xclip, a block copy typed in the prefix area.
 if(TARGET qvedit)
   qv_add_gtest(qvedit_clipboard_system_tests
-    SOURCES qvedit_clipboard_desktop_test.cpp
+    SOURCES qvedit_clipboard_desktop_test.cpp qvedit_on_desktop.cpp
     TIMEOUT 120)
   add_dependencies(qvedit_clipboard_system_tests qvedit)
 endif()
@@ -22,7 +22,7 @@ endif()
 # Save Options brought back at the next start.
 if(TARGET qvedit)
   qv_add_gtest(qvedit_find_mouse_options_system_tests
-    SOURCES qvedit_find_mouse_options_desktop_test.cpp
+    SOURCES qvedit_find_mouse_options_desktop_test.cpp qvedit_on_desktop.cpp
     TIMEOUT 150)
   add_dependencies(qvedit_find_mouse_options_system_tests qvedit)
 endif()
