@@ -19,6 +19,9 @@ public:
 
     bool scan(std::string_view text) {
         if (text.empty() || text[0] != '(') return false;
+        // An item's text ends at its NUL in the template: one holding a NUL would read
+        // back as other items.
+        if (text.find('\0') != std::string_view::npos) return false;
         for (size_t i = 0; i < text.size(); ++i) {
             const char c = text[i];
             if (finished_) return false;  // text after the final ")"

@@ -28,8 +28,8 @@ struct MenuParse {
 
 // Parses a menu definition. Item ids are numbered from 1 in text order. Refused (no
 // template): a text not starting with "(", an unbalanced one, text after the final ")",
-// a "(" right after a submenu's ")", more than MENU_MAX_LEVELS levels, or a template
-// that would not fit MENU_BUFFER_SIZE.
+// a "(" right after a submenu's ")", a NUL byte anywhere, more than MENU_MAX_LEVELS
+// levels, or a template that would not fit MENU_BUFFER_SIZE.
 MenuParse parseMenuDefinition(std::string_view definition);
 
 // The diagnostic text: "Data[<definition>]", ten lines of twenty "%02x " bytes from the

@@ -119,6 +119,8 @@ TEST(MenuDefinition, DefinitionsOutsideTheGrammarOrLimitsAreRefused) {
         "(A))",          // more ")" than "("
         "(A)B",          // text after the final ")"
         "(A(B)(C))",     // "(" straight after a submenu's ")"
+        std::string("(Fi\0le,Edit)", 12),  // a NUL would end the item's text in the template
+        std::string("(A)\0", 4),
         fiftyOneLevels,
         wide,
         longText,
