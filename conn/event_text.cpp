@@ -1,6 +1,8 @@
 // Formatting event texts.
 #include "conn/event_text.h"
 
+#include <cstdint>
+
 namespace qv {
 
 std::string checkStateText(int state) {
@@ -15,7 +17,8 @@ std::string selectionText(bool enter, std::span<const int> selectedIndexes) {
     for (int index : selectedIndexes) {
         if (index <= previous) break;
         previous = index;
-        if (text.size() < SELECTION_TEXT_LIMIT) text += " " + std::to_string(index + 1);
+        // Counted from 1 in 64 bits: the largest index has a number too.
+        if (text.size() < SELECTION_TEXT_LIMIT) text += " " + std::to_string(int64_t(index) + 1);
     }
     return text;
 }

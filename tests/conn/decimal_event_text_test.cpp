@@ -1,6 +1,7 @@
 // Tests of the event texts built from words and numbers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "conn/decimal_text.h"
@@ -22,6 +23,7 @@ TEST(EventText, SelectionListsOneBasedNumbersInAscendingOrder) {
     EXPECT_EQ(selectionText(true, std::vector<int>{1}), "ITEMSELECTED_ENTER 2");
     EXPECT_EQ(selectionText(false, std::vector<int>{}), "ITEMSELECTED");
     EXPECT_EQ(selectionText(false, std::vector<int>{4, 2, 7}), "ITEMSELECTED 5");
+    EXPECT_EQ(selectionText(false, std::vector<int>{0, INT_MAX}), "ITEMSELECTED 1 2147483648");
 }
 
 TEST(EventText, SelectionStopsGrowingAtFiveHundredCharacters) {
