@@ -26,6 +26,8 @@
 namespace {
 
 constexpr size_t CONTROL_BYTES = 3;
+// The pipe's buffer size: the file loader's megabyte buffer is its own.
+constexpr size_t SMALL_BUFFER = 1 << 16;
 
 qv::RecordFormat formatOf(const uint8_t* control) {
     const int wide = (control[1] << 8) | control[2];
@@ -56,7 +58,7 @@ void expectSameAfterRoundTrip(const qv::Document& document, qv::RecordSource fro
     const qv::RecordLayout layout = from == qv::RecordSource::Pipe ? qv::RecordLayout::Pipe : qv::RecordLayout::File;
     qv::UniqueFd file = qvfuzz::memoryFile(nullptr, 0);
     if (!file) qvfuzz::fail("no memory file");
-    qv::ByteSink sink(file.get());
+    qv::ByteSink sink(file.get(), qv::ByteSink::Kind::File, SMALL_BUFFER);
     const bool written = document.lines.forEach([&](const qv::Line& line) {
         return qv::writeRecord(sink, document.format, false, layout, line.text, line.length);
     });
@@ -64,10 +66,10 @@ void expectSameAfterRoundTrip(const qv::Document& document, qv::RecordSource fro
     if (sink.written() != qv::savedByteCount(document, layout)) qvfuzz::fail("the save's measure differs from its bytes");
 
     if (lseek(file.get(), 0, SEEK_SET) != 0) qvfuzz::fail("cannot rewind the memory file");
-    qv::Document again;
+    qv::Document again(qv::poolSizeForFile((long long)sink.written()));
     again.format = document.format;
     qv::ViewState view;
-    qv::ByteSource source(file.get());
+    qv::ByteSource source(file.get(), SMALL_BUFFER);
     if (qv::loadRecords(again, view, source, from) != qv::LoadResult::Loaded) qvfuzz::fail("written lines do not load");
     if (linesOf(again) != linesOf(document)) qvfuzz::fail("written lines load as other lines");
 }
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::LoadResult result;
     uint64_t before = 0;  // bytes held before the records were read
     if (source == 1) {
-        qv::ByteSource pipe(file.get(), 1 << 16);
+        qv::ByteSource pipe(file.get(), SMALL_BUFFER);
         result = qv::loadRecords(document, view, pipe, qv::RecordSource::Pipe);
     } else if (source == 0) {
         document.fileName = qvfuzz::descriptorPath(file.get());
