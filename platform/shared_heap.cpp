@@ -102,6 +102,20 @@ private:
     uint32_t next_ = SHARED_HEAP_AREA_START;
 };
 
+// With the heap locked: the sizes of the blocks tagged `tag`, each less `less` bytes
+// (0 when the heap cannot be locked).
+size_t sumOfBlocks(uint8_t* base, uint32_t tag, uint32_t less) {
+    HeapLock lock(base);
+    if (!lock.held()) return 0;
+    size_t sum = 0;
+    BlockWalk walk(base);
+    Block block;
+    while (walk.next(block)) {
+        if (block.tag == tag) sum += block.size - less;
+    }
+    return sum;
+}
+
 void writeHeader(uint8_t* base, uint32_t at, uint32_t size, uint32_t tag) {
     storeWord(base, at, size);
     storeWord(base, at + 4, tag);
@@ -323,18 +337,9 @@ bool SharedHeap::contains(uint32_t offset, size_t size) const {
     return base_ != nullptr && offset >= SHARED_HEAP_AREA_START && offset <= SHARED_HEAP_SIZE && size <= SHARED_HEAP_SIZE - offset;
 }
 
-size_t SharedHeap::freeBytes() const {
-    if (!attached_) return 0;
-    HeapLock lock(base_);
-    if (!lock.held()) return 0;
-    size_t free = 0;
-    BlockWalk walk(base_);
-    Block block;
-    while (walk.next(block)) {
-        if (block.tag == TAG_FREE) free += block.size - BLOCK_HEADER;
-    }
-    return free;
-}
+size_t SharedHeap::freeBytes() const { return attached_ ? sumOfBlocks(base_, TAG_FREE, BLOCK_HEADER) : 0; }
+
+size_t SharedHeap::usedBytes() const { return attached_ ? sumOfBlocks(base_, TAG_USED, 0) : 0; }
 
 namespace {
 

@@ -66,6 +66,10 @@ public:
     // Bytes still free in the sub-allocation area, not counting block headers (for tests
     // and diagnostics).
     size_t freeBytes() const;
+    // Bytes the live allocations take, their headers included: unlike freeBytes, the
+    // same for the same allocations wherever they lie, however the free space is split
+    // (for tests and diagnostics).
+    size_t usedBytes() const;
 
 private:
     void release();

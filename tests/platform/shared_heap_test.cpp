@@ -127,6 +127,27 @@ TEST(SharedHeap, FillsUpAndCoalescesWhenEmptiedAgain) {
     EXPECT_EQ(0u, heap.freeBytes());
 }
 
+TEST(SharedHeap, UsedBytesCountTheLiveAllocationsWhereverTheyLie) {
+    SharedHeap heap;
+    ASSERT_TRUE(heap.create().ok());
+    EXPECT_EQ(0u, heap.usedBytes());
+    const std::optional<uint32_t> first = heap.allocate(130);
+    ASSERT_TRUE(first);
+    const size_t usedByOne = heap.usedBytes();
+    const size_t freeBesideOne = heap.freeBytes();
+    EXPECT_EQ(136u + 8, usedByOne) << "the rounded size and the header";
+
+    // The same allocation further on: the space before it is a second free stretch with
+    // a header of its own, so less is free, but as much is used.
+    const std::optional<uint32_t> second = heap.allocate(130);
+    ASSERT_TRUE(second);
+    heap.free(*first);
+    EXPECT_EQ(usedByOne, heap.usedBytes());
+    EXPECT_EQ(freeBesideOne - 8, heap.freeBytes());
+    heap.free(*second);
+    EXPECT_EQ(0u, heap.usedBytes());
+}
+
 TEST(SharedHeap, FreeIgnoresOffsetsThatAreNoLiveAllocation) {
     SharedHeap heap;
     ASSERT_TRUE(heap.create().ok());
