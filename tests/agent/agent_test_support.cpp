@@ -2,13 +2,9 @@
 #include "agent_test_support.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,38 +113,5 @@ std::vector<uint8_t> handoffRequest(uint32_t code) {
 int openDescriptorCount() { return countEntries("/proc/self/fd"); }
 
 int threadCount() { return countEntries("/proc/self/task"); }
-
-std::vector<pid_t> childProcesses() {
-    std::vector<pid_t> children;
-    DIR* dir = opendir("/proc");
-    if (dir == nullptr) return children;
-    while (dirent* entry = readdir(dir)) {
-        const pid_t pid = pid_t(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t commandEnd = line.rfind(')');
-        if (commandEnd == std::string::npos) continue;
-        std::istringstream rest(line.substr(commandEnd + 1));
-        std::string state;
-        pid_t parent = 0;
-        if (rest >> state >> parent && parent == getpid()) children.push_back(pid);
-    }
-    closedir(dir);
-    return children;
-}
-
-uint16_t freeTcpPort() {
-    qv::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-}
 
 }  // namespace qvtest

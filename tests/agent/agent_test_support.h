@@ -1,6 +1,6 @@
 // Helpers for the agent's tests: notifications recorded instead of shown, raw byte
-// clients with bounded waits, counts of this process's descriptors and threads, and
-// its child processes.
+// clients with bounded waits, and counts of this process's descriptors and threads
+// (its child processes and free ports come from system_probes.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,7 @@
 
 #include "agent/notifications.h"
 #include "platform/unique_fd.h"
+#include "system_probes.h"
 #include "test_waits.h"
 
 namespace qvtest {
@@ -48,12 +49,6 @@ std::vector<uint8_t> handoffRequest(uint32_t code);
 // Open descriptors and threads of this process.
 int openDescriptorCount();
 int threadCount();
-
-// The processes whose parent is this process (ended ones not yet reaped included).
-std::vector<pid_t> childProcesses();
-
-// A TCP port on 127.0.0.1 that was free a moment ago.
-uint16_t freeTcpPort();
 
 }  // namespace qvtest
 
