@@ -108,21 +108,22 @@ bool ClientEnd::receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int 
     }
 }
 
+qv::Message dialogItem(const std::string& children, const std::string& type, int id, const std::string& text,
+                       const std::string& place) {
+    std::vector<std::string> fields = {children, type, std::to_string(id), text};
+    for (size_t at = 0, next; at < place.size(); at = next + 1) {
+        next = place.find(' ', at);
+        if (next == std::string::npos) next = place.size();
+        fields.push_back(place.substr(at, next - at));
+    }
+    fields.push_back("");
+    return qv::makeBytesMessage(qv::MSG_DLG_ITEM, qv::buildFields(fields));
+}
+
 std::vector<qv::Message> smallDialog(uint16_t dialogId) {
-    const auto item = [](const std::string& children, const std::string& type, int id, const std::string& text,
-                         const std::string& place) {
-        std::vector<std::string> fields = {children, type, std::to_string(id), text};
-        for (size_t at = 0, next; at < place.size(); at = next + 1) {
-            next = place.find(' ', at);
-            if (next == std::string::npos) next = place.size();
-            fields.push_back(place.substr(at, next - at));
-        }
-        fields.push_back("");
-        return qv::makeBytesMessage(qv::MSG_DLG_ITEM, qv::buildFields(fields));
-    };
     return {qv::makeEmptyMessage(qv::MSG_DLG_BEGIN),
-            item("1", "DIALOG", dialogId, "Payroll", "10 10 160 80"),
-            item("0", "BUTTON", 10, "OK", "10 10 50 14"),
+            dialogItem("1", "DIALOG", dialogId, "Payroll", "10 10 160 80"),
+            dialogItem("0", "BUTTON", 10, "OK", "10 10 50 14"),
             qv::makeEmptyMessage(qv::MSG_DLG_SHOW)};
 }
 

@@ -84,6 +84,11 @@ private:
     qv::MessageReader reader_;
 };
 
+// The MSG_DLG_ITEM of one item: its child count, type keyword, id, text and place
+// ("x y cx cy" in dialog units), with no status.
+qv::Message dialogItem(const std::string& children, const std::string& type, int id, const std::string& text,
+                       const std::string& place);
+
 // The messages of a small dialog: MSG_DLG_BEGIN, the dialog item and one push button,
 // MSG_DLG_SHOW.
 std::vector<qv::Message> smallDialog(uint16_t dialogId);
