@@ -147,7 +147,9 @@ int runBenchmark(long mib) {
     std::vector<std::string> killed;
     {
         SystemRun system;
-        const qv::Status started = system.startAgent(scratch.path(), bin);
+        qv::AgentConfig settings = qv::defaultAgentConfig();
+        settings.npipeAutoStart = 1;
+        const qv::Status started = system.startAgent(scratch.path(), bin, settings);
         if (started.ok()) rexx = system.runRexx(regina, bin, QV_EDIT_ONCE_SCRIPT, {file}, REXX_WAIT_MS);
         killed = system.stop();
         if (!started.ok()) {

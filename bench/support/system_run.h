@@ -1,12 +1,13 @@
-// The whole-process part of the editing benchmark: a private scratch folder (runtime,
-// config and work folders inside), the real qvagent from the build folder with its
-// named-pipe service, a REXX program under regina, and the end of every process that
-// the run started. Every wait is bounded.
+// The whole-process part of the benchmarks: a private scratch folder (runtime, config
+// and work folders inside), the real qvagent from the build folder with the services a
+// benchmark sets AutoStart, a REXX program under regina, and the end of every process
+// that the run started. Every wait is bounded.
 #pragma once
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+#include "agent/agent_config.h"
 #include "platform/result.h"
 
 namespace qv::bench {
@@ -46,10 +47,11 @@ public:
     SystemRun& operator=(const SystemRun&) = delete;
 
     // Points the runtime and config folders into `scratch` (the environment that every
-    // child inherits), writes QVAGENT.INI with the named-pipe service AutoStart, makes
-    // `scratch` the working folder, starts qvagent from `binDir` and waits until its
-    // pipe listens.
-    Status startAgent(const std::string& scratch, const std::string& binDir);
+    // child inherits), writes `settings` as QVAGENT.INI, makes `scratch` the working
+    // folder, starts qvagent from `binDir` and waits until each AutoStart service
+    // listens (the named pipe's server, the TCP/IP port).
+    Status startAgent(const std::string& scratch, const std::string& binDir, const AgentConfig& settings);
+    pid_t agentPid() const { return agent_; }
     // Runs `regina script arguments...` (LD_LIBRARY_PATH = binDir) and waits for it at
     // most timeoutMs; kills it when it does not end.
     RexxRun runRexx(const std::string& regina, const std::string& binDir, const std::string& script,

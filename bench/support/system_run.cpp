@@ -1,24 +1,23 @@
-// Processes of the editing benchmark's whole-process part; see system_run.h.
+// Processes of the benchmarks' whole-process part; see system_run.h.
 #include "system_run.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "agent/agent_config.h"
 #include "agent/pipe_listener.h"
+#include "agent/tcpip_listener.h"
 #include "platform/deadline.h"
 #include "platform/process.h"
 #include "platform/runtime_paths.h"
 #include "process_probe.h"
+#include "system_probes.h"
 
 namespace qv::bench {
 namespace {
@@ -26,22 +25,6 @@ namespace {
 constexpr int POLL_STEP_MS = 20;
 // How long the processes that the agent leaves behind may take to end on their own.
 constexpr int ORPHAN_GRACE_MS = 3000;
-constexpr unsigned long LISTENING_FLAG = 0x10000;  // __SO_ACCEPTCON in /proc/net/unix
-
-// Whether the kernel lists a listening Unix socket bound to `path`. Asking the kernel,
-// not connecting, leaves the agent without a stray client.
-bool unixSocketListens(const std::string& path) {
-    std::ifstream table("/proc/net/unix");
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::string slot, references, protocol, flags, type, state, inode, name;
-        if (fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> name && name == path &&
-            (std::strtoul(flags.c_str(), nullptr, 16) & LISTENING_FLAG) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 template <class Condition>
 bool waitUntil(Condition&& condition, int timeoutMs) {
@@ -51,17 +34,6 @@ bool waitUntil(Condition&& condition, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_STEP_MS));
     }
     return true;
-}
-
-// The children of this process, from every thread's /proc children list.
-std::vector<pid_t> childrenOfThisProcess() {
-    std::vector<pid_t> children;
-    std::error_code failed;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", failed)) {
-        std::ifstream list(task.path() / "children");
-        for (pid_t pid; list >> pid;) children.push_back(pid);
-    }
-    return children;
 }
 
 // Reaps every child that has ended; true when no child is left at all.
@@ -83,7 +55,7 @@ void kill9(pid_t pid) {
 
 ScratchFolder::ScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qv-bench-edit-XXXXXX";
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qv-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
@@ -97,7 +69,7 @@ SystemRun::SystemRun() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 SystemRun::~SystemRun() { stop(); }
 
-Status SystemRun::startAgent(const std::string& scratch, const std::string& binDir) {
+Status SystemRun::startAgent(const std::string& scratch, const std::string& binDir, const AgentConfig& settings) {
     const std::string runtime = scratch + "/runtime";
     const std::string config = scratch + "/config";
     const std::string work = scratch + "/work";
@@ -113,8 +85,6 @@ Status SystemRun::startAgent(const std::string& scratch, const std::string& binD
     // qvconn writes its diagnostic files into its working folder: keep them in scratch.
     if (::chdir(work.c_str()) != 0) return Status::fromErrno("cannot enter " + work);
 
-    AgentConfig settings = defaultAgentConfig();
-    settings.npipeAutoStart = 1;
     const Status saved = saveConfig(configFilePath(), settings);
     if (!saved.ok()) return saved;
 
@@ -124,17 +94,22 @@ Status SystemRun::startAgent(const std::string& scratch, const std::string& binD
     if (!spawned.status.ok()) return spawned.status;
     agent_ = spawned.pid;
     int agentExit = -1;
+    const uint32_t port = listeningPort(settings.tcpipPort);
+    const auto listening = [&] {
+        return (settings.npipeAutoStart != 1 || qvtest::unixSocketListens(server.path)) &&
+               (settings.tcpipAutoStart != 1 || qvtest::tcpPortListens(port));
+    };
     const bool listens = waitUntil(
         [&] {
             agentExit = waitChild(agent_, 0);
-            return agentExit >= 0 || unixSocketListens(server.path);
+            return agentExit >= 0 || listening();
         },
         AGENT_LISTEN_WAIT_MS);
     if (agentExit >= 0) {
         agent_ = -1;  // reaped: its pid is free again
         return Status::failure(ECHILD, "qvagent ended at start with code " + std::to_string(agentExit));
     }
-    if (!listens) return Status::failure(ETIMEDOUT, "qvagent's named-pipe service does not listen at " + server.path);
+    if (!listens) return Status::failure(ETIMEDOUT, "qvagent's AutoStart services do not listen");
     return Status::success();
 }
 
@@ -169,19 +144,19 @@ std::vector<std::string> SystemRun::stop() {
     // The descendants of the agent are this process's children now (it is their
     // subreaper); an unreaped child's pid cannot be reused, so killing by pid is safe.
     waitUntil([] { return reapEnded(); }, ORPHAN_GRACE_MS);
-    for (pid_t child : childrenOfThisProcess()) {
+    for (pid_t child : qvtest::childProcesses()) {
         killed.push_back(executableOf(child) + " " + std::to_string(child));
         ::kill(child, SIGKILL);
     }
     // A killed qvconn may leave its editor behind, which comes here in turn.
     const bool allGone = waitUntil(
         [] {
-            for (pid_t child : childrenOfThisProcess()) ::kill(child, SIGKILL);
+            for (pid_t child : qvtest::childProcesses()) ::kill(child, SIGKILL);
             return reapEnded();
         },
         PROCESS_END_WAIT_MS);
     if (!allGone)
-        for (pid_t child : childrenOfThisProcess()) killed.push_back(executableOf(child) + " " + std::to_string(child) + " (left)");
+        for (pid_t child : qvtest::childProcesses()) killed.push_back(executableOf(child) + " " + std::to_string(child) + " (left)");
     return killed;
 }
 

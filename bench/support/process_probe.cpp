@@ -1,4 +1,4 @@
-// Clock, peak memory and report files of the editing benchmark; see process_probe.h.
+// Clock, memory and report files of the benchmarks; see process_probe.h.
 #include "process_probe.h"
 
 #include <cstdio>
@@ -22,6 +22,25 @@ long peakResidentKiB(pid_t pid) {
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
     }
     return -1;
+}
+
+MemoryUse memoryOf(pid_t pid) {
+    MemoryUse use;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    long privateClean = -1;
+    long privateDirty = -1;
+    for (std::string line; std::getline(rollup, line);) {
+        std::istringstream words(line);
+        std::string key;
+        long kib = -1;
+        if (!(words >> key >> kib)) continue;
+        if (key == "Rss:") use.residentKiB = kib;
+        if (key == "Pss:") use.proportionalKiB = kib;
+        if (key == "Private_Clean:") privateClean = kib;
+        if (key == "Private_Dirty:") privateDirty = kib;
+    }
+    if (privateClean >= 0 && privateDirty >= 0) use.privateKiB = privateClean + privateDirty;
+    return use;
 }
 
 std::string executableOf(pid_t pid) {
