@@ -2,6 +2,7 @@
 #include "pm/focus_guard.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -33,7 +34,8 @@ xcb_window_t x11FocusWindow(xcb_connection_t* connection) {
 // Decides, as each top-level window is about to be shown, whether it may take the
 // keyboard. Shown while this program is inactive, it appears without activation; a
 // modal window, which the X platform activates on mapping whatever it is asked, gives
-// the keyboard straight back to the window that had it.
+// the keyboard straight back to the window that had it. Whatever the user activates
+// later keeps the keyboard.
 class FocusGuard : public QObject {
 public:
     using QObject::QObject;
@@ -47,7 +49,9 @@ protected:
             if (widget->isWindow()) {
                 const bool inactive = QApplication::activeWindow() == nullptr;
                 widget->setAttribute(Qt::WA_ShowWithoutActivating, inactive);
-                if (inactive) rememberFocus(widget);
+                // Only a modal window is activated by the platform itself; any other
+                // activation comes from the user.
+                if (inactive && widget->isModal()) rememberFocus(widget);
             }
             break;
         case QEvent::WindowActivate:
@@ -66,6 +70,8 @@ protected:
 
 private:
     static constexpr const char* FOCUS_OWNER = "qv_focus_owner";
+    static constexpr const char* SHOWN_AT = "qv_shown_at";
+    static constexpr qint64 MAPPING_MOMENT_MS = 1000;
 
     static void rememberFocus(QWidget* widget) {
         xcb_connection_t* connection = x11Connection();
@@ -73,12 +79,16 @@ private:
         const xcb_window_t focus = x11FocusWindow(connection);
         if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return;
         widget->setProperty(FOCUS_OWNER, QVariant::fromValue(quint32(focus)));
+        widget->setProperty(SHOWN_AT, QVariant::fromValue(QDateTime::currentMSecsSinceEpoch()));
     }
 
+    // The platform activates a modal window as it maps it, just after the show: the
+    // first activation within that moment goes back; a later one is the user's.
     static void giveFocusBack(QWidget* widget) {
         const QVariant owner = widget->property(FOCUS_OWNER);
         if (!owner.isValid()) return;
         widget->setProperty(FOCUS_OWNER, QVariant());
+        if (QDateTime::currentMSecsSinceEpoch() - widget->property(SHOWN_AT).toLongLong() > MAPPING_MOMENT_MS) return;
         xcb_connection_t* connection = x11Connection();
         if (connection == nullptr) return;
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(owner.value<quint32>()),

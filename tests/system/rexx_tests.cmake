@@ -1,15 +1,16 @@
 # A REXX dialog application under regina end to end: the real qvagent and qvconn on a
-# private X display, xdotool as the user, over the named pipe and over TCP/IP; the
-# dialog's screenshots are kept under <build>/artifacts.
-if(TARGET qvagent AND TARGET qvconn AND TARGET qvrexx)
+# private X display, xdotool as the user, over the named pipe and over TCP/IP, and a new
+# connection that leaves the keyboard with qvedit; the dialog's screenshots are kept
+# under <build>/artifacts.
+if(TARGET qvagent AND TARGET qvconn AND TARGET qvedit AND TARGET qvrexx)
   qv_add_gtest(qvrexx_system_tests
     SOURCES rexx_desktop_test.cpp agent_on_desktop.cpp
     LIBS qv_test_regina qv_agent_core qv_platform
-    TIMEOUT 120)
+    TIMEOUT 180)
   target_compile_definitions(qvrexx_system_tests PRIVATE
     QV_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts"
     QV_SYSTEM_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/rexx_scripts")
-  add_dependencies(qvrexx_system_tests qvagent qvconn qvrexx)
+  add_dependencies(qvrexx_system_tests qvagent qvconn qvedit qvrexx)
 endif()
 
 # Editing a REXX program's file end to end: examples/edit_file.rexx under regina, the
