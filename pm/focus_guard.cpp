@@ -71,7 +71,7 @@ protected:
 private:
     static constexpr const char* FOCUS_OWNER = "qv_focus_owner";
     static constexpr const char* SHOWN_AT = "qv_shown_at";
-    static constexpr qint64 MAPPING_MOMENT_MS = 1000;
+    static constexpr qint64 MAPPING_MOMENT_MS = 2000;
 
     static void rememberFocus(QWidget* widget) {
         xcb_connection_t* connection = x11Connection();
