@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,15 @@ void showLine(Document& document, ViewState& view, long n, uint32_t page) {
 
 std::string rowStatus(const char* text, long row) { return text + std::to_string(row); }
 
+// The line `count` lines below `line` (above it unless `down`), held at the ends of long
+// rather than overflowing: the count is any number the user typed.
+long linesAway(long line, long count, bool down) {
+    long moved = 0;
+    const bool overflowed = down ? __builtin_add_overflow(line, count, &moved) : __builtin_sub_overflow(line, count, &moved);
+    if (!overflowed) return moved;
+    return down == (count > 0) ? LONG_MAX : LONG_MIN;
+}
+
 }  // namespace
 
 EditorCommand parseEditorCommand(std::string_view line) {
@@ -158,8 +168,8 @@ std::string runDocumentCommand(const EditorCommand& command, Document& document,
     case CommandKind::Locate: showLine(document, view, command.count, page); break;
     case CommandKind::Top: showLine(document, view, 1, page); break;
     case CommandKind::Bottom: showLine(document, view, long(document.lineCount()), page); break;
-    case CommandKind::Up: showLine(document, view, view.cursorLine - command.count, page); break;
-    case CommandKind::Down: showLine(document, view, view.cursorLine + command.count, page); break;
+    case CommandKind::Up: showLine(document, view, linesAway(view.cursorLine, command.count, false), page); break;
+    case CommandKind::Down: showLine(document, view, linesAway(view.cursorLine, command.count, true), page); break;
     default: return std::string();
     }
     return std::string();

@@ -3,6 +3,7 @@
 // document commands do to the document, the cursor and the top line.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,20 @@ TEST_F(DocumentCommands, MovesAndTopLine) {
     run("UP 3");
     EXPECT_EQ(view.cursorLine, 1);
     run("L 999");
+    EXPECT_EQ(view.cursorLine, 50);
+}
+
+// The largest count that can be typed moves to an end; the line it names is held at the
+// ends of long instead of overflowing.
+TEST_F(DocumentCommands, LargestCountsMoveToTheEnds) {
+    const std::string largest = std::to_string(LONG_MAX);
+    run("LOCATE 20");
+    run("DOWN " + largest);
+    EXPECT_EQ(view.cursorLine, 50);
+    EXPECT_EQ(document.topLine, 50u);
+    run("UP " + largest);
+    EXPECT_EQ(view.cursorLine, 1);
+    run("L " + largest);
     EXPECT_EQ(view.cursorLine, 50);
 }
 
