@@ -29,16 +29,17 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	./bench/run-all build-bench
 
-# Fuzzing with libFuzzer under clang: every target for FUZZ_SECONDS, two at a time, each
-# from a scratch copy of its corpus in build-fuzz/corpus (FUZZ_MERGE=1 adds the inputs
-# that reach new code to fuzz/corpus).
+# Fuzzing with libFuzzer under clang: every target (or those in FUZZ_TARGETS) for
+# FUZZ_SECONDS, two at a time, each from a scratch copy of its corpus in build-fuzz/corpus
+# (FUZZ_MERGE=1 adds the inputs that reach new code to fuzz/corpus).
 FUZZ_SECONDS ?= 300
+FUZZ_TARGETS ?=
 
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DQV_FUZZ=ON -DQV_SANITIZE=OFF -DQV_BENCHMARKS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
-	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

@@ -3,6 +3,7 @@
 // definitions and templates, menu definitions, connection blocks, record files, typed
 // commands, clipboard blocks and event texts. Run by hand after a target's input layout
 // changes: fuzz_seed_corpus fuzz/corpus
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -264,6 +265,7 @@ void editorCommandSeeds(Corpus& corpus) {
         {"unclosed-quote", "FIND 'abc"},
         {"surplus-operand", "TOP 3"},
         {"negative", "UP -3"},
+        {"up-largest-count", "UP " + std::to_string(LONG_MAX)},
         {"arguments-fixed", "/L:F80 /EBCDIC records.dat"},
         {"arguments-pipe", "\"Edit title\" \\PIPE\\P0000042\\WINEDIT\\F1.2 /L:V2 /NOSAVE"},
         {"arguments-refused", "/L:F7 file"},
