@@ -92,24 +92,41 @@ TEST_F(HoldingConnProgram, AtTheSessionLimitTcpipIsRefusedWhileTheNamedPipeHands
     EXPECT_TRUE(eventually([&] { return context.blocks->admittedSessions(Service::TcpIp) == 0; }, WAIT_MS));
 }
 
-// A client of the IPv6 loopback, where this machine has IPv6; empty otherwise.
-UniqueFd connectIpv6Loopback(uint16_t port) {
-    UniqueFd client(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!client) return client;
+// True when this machine has the IPv6 loopback address.
+bool ipv6LoopbackPresent() {
+    UniqueFd probe(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
-    address.sin6_port = htons(port);
     address.sin6_addr = in6addr_loopback;
-    if (connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return UniqueFd();
+    return probe && bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// A client of the IPv6 loopback, once the listener takes it (bounded); empty otherwise.
+UniqueFd connectIpv6Loopback(uint16_t port) {
+    UniqueFd client;
+    eventually(
+        [&] {
+            client.reset(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_in6 address{};
+            address.sin6_family = AF_INET6;
+            address.sin6_port = htons(port);
+            address.sin6_addr = in6addr_loopback;
+            if (client && connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                return true;
+            client.reset();
+            return false;
+        },
+        WAIT_MS);
     return client;
 }
 
 TEST_F(HoldingConnProgram, AnIpv6PeerIsAdmittedByItsNetworkAndNamedByItsAddress) {
+    if (!ipv6LoopbackPresent()) GTEST_SKIP() << "no IPv6 loopback here";
     const uint16_t port = qvtest::freeTcpPort();
     allowList = {"127.0.0.0/8"};
     startTcpip(port);
     UniqueFd refused = connectIpv6Loopback(port);
-    if (!refused) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(refused) << "the listener on every address takes IPv6 clients";
     EXPECT_TRUE(qvtest::peerClosesWithoutData(refused.get(), WAIT_MS)) << "::1 is not in 127.0.0.0/8";
     request(SVC_STOP_TCPIP);
 
