@@ -1,0 +1,34 @@
+// The LU 6.2 node: owns the local LU name and the partner directory, serves local
+// programs on its pipe and partner nodes on its TCP port, keeps the transaction
+// program definitions, queues incoming allocates until a program accepts them, and
+// relays each conversation's frames between its two ends. Each connection is served
+// by its own thread; the node runs until its process ends.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "appc/node_config.h"
+#include "platform/result.h"
+
+namespace qv::appc {
+
+struct NodeState;
+
+class NodeService {
+public:
+    explicit NodeService(NodeConfig config);
+    ~NodeService();
+    NodeService(const NodeService&) = delete;
+    NodeService& operator=(const NodeService&) = delete;
+
+    // Takes the node's pipe and TCP port and starts serving both. Fails when another
+    // node serves this runtime directory or the port cannot be bound.
+    Status start();
+    // The TCP port partner nodes reach this node on (the bound one when configured as 0).
+    uint16_t tcpPort() const;
+
+private:
+    std::shared_ptr<NodeState> state_;
+};
+
+}  // namespace qv::appc
