@@ -51,7 +51,7 @@ Bytes pattern(size_t size) {
     return bytes;
 }
 
-class TwoNodes : public testing::Test {
+class AppcTwoNodes : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(nodeB.start(qvtest::nodeConfig("NETA.WKSB")));
@@ -78,11 +78,13 @@ protected:
     uint8_t receiver[8] = {};
 };
 
-TEST_F(TwoNodes, EachSendArrivesAsOneRecordOfItsLength) {
-    connect();
+TEST_F(AppcTwoNodes, EachSendArrivesAsOneRecordOfItsLength) {
+    // Everything is sent before the partner accepts: the records wait for it.
+    ASSERT_EQ(allocate(*onA, sender), CM_OK);
     const size_t sizes[] = {0, 1, 4096, 32767};
     for (size_t size : sizes) ASSERT_EQ(onA->send(sender, pattern(size).data(), int32_t(size)), CM_OK) << size;
     ASSERT_EQ(onA->deallocate(sender), CM_OK);
+    ASSERT_EQ(onB->accept(receiver, "QVTEST"), CM_OK);
     for (size_t size : sizes) {
         Bytes buffer(MAX_RECORD, 0xEE);
         const ReceiveOutcome got = onB->receive(receiver, buffer.data(), int32_t(MAX_RECORD));
@@ -96,7 +98,7 @@ TEST_F(TwoNodes, EachSendArrivesAsOneRecordOfItsLength) {
     EXPECT_EQ(onB->deallocate(receiver), CM_PROGRAM_PARAMETER_CHECK) << "a deallocated conversation is gone";
 }
 
-TEST_F(TwoNodes, PrepareToReceiveHandsTheSendRightToThePartner) {
+TEST_F(AppcTwoNodes, PrepareToReceiveHandsTheSendRightToThePartner) {
     connect();
     EXPECT_EQ(onB->partnerLuOf(receiver), "NETA.WKSA");
     ASSERT_EQ(onA->send(sender, text("ping"), 4), CM_OK);
@@ -121,7 +123,7 @@ TEST_F(TwoNodes, PrepareToReceiveHandsTheSendRightToThePartner) {
     EXPECT_EQ(onA->receive(sender, buffer, 32).code, CM_DEALLOCATED_NORMAL);
 }
 
-TEST_F(TwoNodes, ARecordTakenInPiecesContinuesAtTheNextUnreadByte) {
+TEST_F(AppcTwoNodes, ARecordTakenInPiecesContinuesAtTheNextUnreadByte) {
     connect();
     const Bytes record = pattern(20);
     ASSERT_EQ(onA->send(sender, record.data(), 20), CM_OK);
@@ -137,7 +139,7 @@ TEST_F(TwoNodes, ARecordTakenInPiecesContinuesAtTheNextUnreadByte) {
     EXPECT_EQ(buffer, record);
 }
 
-TEST_F(TwoNodes, AllocationsThatCannotBeMadeGetTheirReturnCodes) {
+TEST_F(AppcTwoNodes, AllocationsThatCannotBeMadeGetTheirReturnCodes) {
     struct Case {
         const char* what;
         Allocation allocation;
@@ -157,7 +159,7 @@ TEST_F(TwoNodes, AllocationsThatCannotBeMadeGetTheirReturnCodes) {
     }
 }
 
-TEST_F(TwoNodes, CallsOutOfStateOrWithBadArgumentsAreRefused) {
+TEST_F(AppcTwoNodes, CallsOutOfStateOrWithBadArgumentsAreRefused) {
     connect();
     uint8_t fresh[8];
     ASSERT_EQ(onA->initialize(fresh, BLANK_DESTINATION), CM_OK);
@@ -201,14 +203,23 @@ TEST_F(TwoNodes, CallsOutOfStateOrWithBadArgumentsAreRefused) {
     EXPECT_EQ(onA->send(sender, text("still fine"), 10), CM_OK) << "refused calls leave the conversation as it was";
 }
 
-TEST_F(TwoNodes, DeletedProgramsTakeNoMoreConversations) {
+TEST_F(AppcTwoNodes, DeletedProgramsTakeNoMoreConversations) {
     ASSERT_EQ(onB->deleteTp("QVTEST"), CM_OK);
     EXPECT_EQ(allocate(*onA, sender), CM_TPN_NOT_RECOGNIZED);
     ASSERT_EQ(onB->defineTp("QVTEST"), CM_OK);
     EXPECT_EQ(allocate(*onA, sender), CM_OK);
 }
 
-TEST_F(TwoNodes, AKilledPartnerNodeIsAResourceFailureOnBothSides) {
+TEST_F(AppcTwoNodes, DefinitionsEndWithTheProgramThatMadeThem) {
+    onB.reset();
+    const bool forgotten = qvtest::eventually([&] {
+        uint8_t id[8];
+        return allocate(*onA, id) == CM_TPN_NOT_RECOGNIZED;
+    });
+    EXPECT_TRUE(forgotten);
+}
+
+TEST_F(AppcTwoNodes, AKilledPartnerNodeIsAResourceFailureOnBothSides) {
     connect();
     ASSERT_EQ(onA->send(sender, text("before"), 6), CM_OK);
     uint8_t buffer[16];
@@ -219,14 +230,14 @@ TEST_F(TwoNodes, AKilledPartnerNodeIsAResourceFailureOnBothSides) {
     EXPECT_EQ(onA->send(sender, text("x"), 1), CM_PROGRAM_PARAMETER_CHECK) << "the failed conversation is gone";
 }
 
-TEST_F(TwoNodes, ASendAfterThePartnerNodeDiedReportsTheFailure) {
+TEST_F(AppcTwoNodes, ASendAfterThePartnerNodeDiedReportsTheFailure) {
     connect();
     nodeB.kill();
     const bool reported = qvtest::eventually([&] { return onA->send(sender, text("x"), 1) == CM_RESOURCE_FAILURE_NO_RETRY; });
     EXPECT_TRUE(reported);
 }
 
-TEST_F(TwoNodes, APartnerProgramThatEndsWithoutDeallocatingIsAnAbend) {
+TEST_F(AppcTwoNodes, APartnerProgramThatEndsWithoutDeallocatingIsAnAbend) {
     connect();
     ASSERT_EQ(onA->prepareToReceive(sender), CM_OK);
     onB.reset();
