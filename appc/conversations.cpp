@@ -92,6 +92,12 @@ void Conversations::forget(const ConversationId id) {
     table_.erase(idValue(id));
 }
 
+int32_t Conversations::initializing(const ConversationId id, std::shared_ptr<Conversation>& c) {
+    c = find(id);
+    if (!c) return CM_PROGRAM_PARAMETER_CHECK;
+    return c->state == ConversationState::Initialize ? CM_OK : CM_PROGRAM_STATE_CHECK;
+}
+
 int32_t Conversations::exchangeWithNode(int fd, FrameType type, std::vector<uint8_t> payload, ResultReply& reply) {
     if (!writeFrame(fd, Frame{type, std::move(payload)})) return CM_PRODUCT_SPECIFIC_ERROR;
     const FrameRead answer = readFrame(fd, waitLimitMs_);
@@ -116,36 +122,32 @@ int32_t Conversations::initialize(ConversationId id, const uint8_t symbolicDesti
 }
 
 int32_t Conversations::setPartnerLu(const ConversationId id, const uint8_t* name, int32_t length) {
-    const std::shared_ptr<Conversation> c = find(id);
-    if (!c) return CM_PROGRAM_PARAMETER_CHECK;
-    if (c->state != ConversationState::Initialize) return CM_PROGRAM_STATE_CHECK;
+    std::shared_ptr<Conversation> c;
+    if (const int32_t code = initializing(id, c); code != CM_OK) return code;
     if (name == nullptr || length < 1 || size_t(length) > MAX_LU_NAME) return CM_PROGRAM_PARAMETER_CHECK;
     c->partnerLu = takeName(name, length);
     return CM_OK;
 }
 
 int32_t Conversations::setTpName(const ConversationId id, const uint8_t* name, int32_t length) {
-    const std::shared_ptr<Conversation> c = find(id);
-    if (!c) return CM_PROGRAM_PARAMETER_CHECK;
-    if (c->state != ConversationState::Initialize) return CM_PROGRAM_STATE_CHECK;
+    std::shared_ptr<Conversation> c;
+    if (const int32_t code = initializing(id, c); code != CM_OK) return code;
     if (name == nullptr || length < 1 || size_t(length) > MAX_TP_NAME) return CM_PROGRAM_PARAMETER_CHECK;
     c->tpName = takeName(name, length);
     return CM_OK;
 }
 
 int32_t Conversations::setModeName(const ConversationId id, const uint8_t* name, int32_t length) {
-    const std::shared_ptr<Conversation> c = find(id);
-    if (!c) return CM_PROGRAM_PARAMETER_CHECK;
-    if (c->state != ConversationState::Initialize) return CM_PROGRAM_STATE_CHECK;
+    std::shared_ptr<Conversation> c;
+    if (const int32_t code = initializing(id, c); code != CM_OK) return code;
     if (length < 0 || size_t(length) > MAX_MODE_NAME || (name == nullptr && length > 0)) return CM_PROGRAM_PARAMETER_CHECK;
     c->mode = length == 0 ? std::string() : takeName(name, length);
     return CM_OK;
 }
 
 int32_t Conversations::checkCharacteristic(const ConversationId id, bool supported) {
-    const std::shared_ptr<Conversation> c = find(id);
-    if (!c) return CM_PROGRAM_PARAMETER_CHECK;
-    if (c->state != ConversationState::Initialize) return CM_PROGRAM_STATE_CHECK;
+    std::shared_ptr<Conversation> c;
+    if (const int32_t code = initializing(id, c); code != CM_OK) return code;
     return supported ? CM_OK : CM_PROGRAM_PARAMETER_CHECK;
 }
 
@@ -168,9 +170,8 @@ int32_t Conversations::setDeallocateType(const ConversationId id, int32_t type) 
 }
 
 int32_t Conversations::allocate(const ConversationId id) {
-    const std::shared_ptr<Conversation> c = find(id);
-    if (!c) return CM_PROGRAM_PARAMETER_CHECK;
-    if (c->state != ConversationState::Initialize) return CM_PROGRAM_STATE_CHECK;
+    std::shared_ptr<Conversation> c;
+    if (const int32_t code = initializing(id, c); code != CM_OK) return code;
     if (c->partnerLu.empty() || c->tpName.empty()) return CM_PARAMETER_ERROR;
     UniqueFd stream = connectNode(nodeSocket_);
     if (!stream) return CM_PRODUCT_SPECIFIC_ERROR;

@@ -73,6 +73,8 @@ private:
     std::shared_ptr<Conversation> find(const ConversationId id);
     void forget(const ConversationId id);
     int32_t definitionRequest(bool define, const std::string& name);
+    // The conversation in `c`, and CM_OK when it is in the initialize state.
+    int32_t initializing(const ConversationId id, std::shared_ptr<Conversation>& c);
     int32_t checkCharacteristic(const ConversationId id, bool supported);
     int32_t exchangeWithNode(int fd, FrameType type, std::vector<uint8_t> payload, ResultReply& reply);
 
