@@ -9,10 +9,12 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -32,6 +34,7 @@ constexpr int LINK_CONNECT_WAIT_MS = 5000;  // reaching a partner node
 constexpr int LINK_RESULT_WAIT_MS = 10000;  // the partner node's answer to an allocate
 constexpr int FRAME_REST_WAIT_MS = 30000;   // the rest of a frame whose first byte arrived
 constexpr auto ACCEPT_RECHECK = std::chrono::milliseconds(200);
+constexpr auto EXHAUSTED_PAUSE = std::chrono::milliseconds(50);
 constexpr int CONFIGURED = 0;  // owner of the programs the configuration defines
 
 // An incoming allocate waiting for a program to accept it: the stream of the
@@ -325,11 +328,44 @@ Status listenTcp(NodeState& node) {
     return Status::success();
 }
 
+// Runs `work` on a detached thread of its own; false (and `work` dropped, closing what
+// it owns) when no thread can be made.
+bool runDetached(std::function<void()> work) {
+    auto* owned = new std::function<void()>(std::move(work));
+    pthread_t thread;
+    const int made = pthread_create(
+        &thread, nullptr,
+        [](void* arg) -> void* {
+            std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(arg));
+            (*run)();
+            return nullptr;
+        },
+        owned);
+    if (made != 0) {
+        delete owned;
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
+}
+
+// Out of descriptors, the node waits for running conversations to free some rather
+// than stop serving.
+void pauseWhenExhausted(int error) {
+    if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) std::this_thread::sleep_for(EXHAUSTED_PAUSE);
+}
+
 void acceptPrograms(std::shared_ptr<NodeState> node) {
     for (;;) {
-        UniqueFd program = node->pipe.waitForClient();
-        if (!program) return;
-        std::thread(serveProgram, node, std::move(program)).detach();
+        Status status;
+        UniqueFd program = node->pipe.waitForClient(&status);
+        if (!program) {
+            if (status.code == ECANCELED || status.code == EBADF) return;
+            pauseWhenExhausted(status.code);
+            continue;
+        }
+        auto shared = std::make_shared<UniqueFd>(std::move(program));
+        if (!runDetached([node, shared] { serveProgram(node, std::move(*shared)); })) pauseWhenExhausted(ENOMEM);
     }
 }
 
@@ -337,10 +373,12 @@ void acceptLinks(std::shared_ptr<NodeState> node) {
     for (;;) {
         UniqueFd link(accept4(node->tcpListener.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!link) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-            return;
+            if (errno == EBADF || errno == EINVAL) return;
+            pauseWhenExhausted(errno);
+            continue;
         }
-        std::thread(serveLink, node, std::move(link)).detach();
+        auto shared = std::make_shared<UniqueFd>(std::move(link));
+        if (!runDetached([node, shared] { serveLink(node, std::move(*shared)); })) pauseWhenExhausted(ENOMEM);
     }
 }
 
@@ -358,8 +396,9 @@ Status NodeService::start() {
     if (!status.ok()) return status;
     status = listenTcp(*state_);
     if (!status.ok()) return status;
-    std::thread(acceptPrograms, state_).detach();
-    std::thread(acceptLinks, state_).detach();
+    const std::shared_ptr<NodeState> node = state_;
+    if (!runDetached([node] { acceptPrograms(node); }) || !runDetached([node] { acceptLinks(node); }))
+        return Status::failure(EAGAIN, "cannot start the node's threads");
     return Status::success();
 }
 
