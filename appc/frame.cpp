@@ -9,6 +9,7 @@
 
 #include "appc/return_codes.h"
 #include "platform/deadline.h"
+#include "shared/byte_order.h"
 
 namespace qv::appc {
 
@@ -70,10 +71,10 @@ std::vector<uint8_t> encodeFrame(const Frame& frame) {
     const size_t length = frame.payload.size();
     std::vector<uint8_t> bytes;
     bytes.reserve(FRAME_HEADER_SIZE + length);
-    bytes.push_back(uint8_t(frame.type));
-    bytes.push_back(0);
-    bytes.push_back(uint8_t(length >> 8));
-    bytes.push_back(uint8_t(length & 0xFF));
+    bytes.resize(FRAME_HEADER_SIZE);
+    bytes[0] = uint8_t(frame.type);
+    bytes[1] = 0;
+    putU16Be(&bytes[2], uint16_t(length));
     bytes.insert(bytes.end(), frame.payload.begin(), frame.payload.end());
     return bytes;
 }
@@ -87,7 +88,7 @@ FrameRead readFrame(int fd, int timeoutMs) {
         result.outcome = headerFill == Fill::TimedOut ? ReadOutcome::TimedOut : ReadOutcome::Closed;
         return result;
     }
-    const size_t length = size_t(header[2]) << 8 | header[3];
+    const size_t length = getU16Be(&header[2]);
     if (!knownType(header[0]) || header[1] != 0 || length > MAX_FRAME_PAYLOAD) {
         result.outcome = ReadOutcome::Malformed;
         return result;
@@ -135,7 +136,8 @@ std::optional<AllocateRequest> decodeAllocate(const std::vector<uint8_t>& payloa
 }
 
 std::vector<uint8_t> encodeResult(const ResultReply& reply) {
-    std::vector<uint8_t> out{uint8_t(uint16_t(reply.code) >> 8), uint8_t(reply.code & 0xFF)};
+    std::vector<uint8_t> out(2);
+    putU16Be(out.data(), uint16_t(reply.code));
     out.insert(out.end(), reply.partnerLu.begin(), reply.partnerLu.end());
     return out;
 }
@@ -143,7 +145,7 @@ std::vector<uint8_t> encodeResult(const ResultReply& reply) {
 std::optional<ResultReply> decodeResult(const std::vector<uint8_t>& payload) {
     if (payload.size() < 2 || payload.size() > 2 + MAX_LU_NAME) return std::nullopt;
     ResultReply reply;
-    reply.code = int32_t(payload[0]) << 8 | payload[1];
+    reply.code = getU16Be(payload.data());
     reply.partnerLu.assign(payload.begin() + 2, payload.end());
     return reply;
 }
