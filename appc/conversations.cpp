@@ -303,6 +303,14 @@ int32_t Conversations::flush(const ConversationId id) {
     return c->state == ConversationState::Receive ? CM_PROGRAM_STATE_CHECK : CM_OK;
 }
 
+int32_t Conversations::abandon(const ConversationId id) {
+    if (!find(id)) return CM_PROGRAM_PARAMETER_CHECK;
+    forget(id);
+    return CM_OK;
+}
+
+bool Conversations::nodeAnswers() { return connectNode(nodeSocket_).valid(); }
+
 int32_t Conversations::definitionRequest(bool define, const std::string& name) {
     if (name.empty() || name.size() > MAX_TP_NAME) return CM_PROGRAM_PARAMETER_CHECK;
     std::lock_guard lock(mutex_);

@@ -63,6 +63,12 @@ public:
     ReceiveOutcome receive(const ConversationId id, uint8_t* buffer, int32_t requestedLength);
     int32_t deallocate(const ConversationId id);
     int32_t flush(const ConversationId id);
+    // Ends a conversation in any state without deallocating it: the partner receives
+    // CM_DEALLOCATED_ABEND.
+    int32_t abandon(const ConversationId id);
+
+    // True when the node answers on its socket.
+    bool nodeAnswers();
 
     // Program definitions at the node (for programs that accept conversations): they
     // last until deleted or until this table goes.

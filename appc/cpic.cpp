@@ -3,17 +3,12 @@
 
 #include <cstdlib>
 
-#include "appc/conversations.h"
+#include "appc/process_tables.h"
 #include "appc/return_codes.h"
 
 using namespace qv::appc;
 
 namespace {
-
-Conversations& processConversations() {
-    static Conversations conversations;
-    return conversations;
-}
 
 void answer(int32_t* returnCode, int32_t code) {
     if (returnCode != nullptr) *returnCode = code;

@@ -2,12 +2,14 @@
 // load them, carrying the hand-off exchange between an APPC client and the agent on
 // one node: allocate and prepare to receive on one side; accept, receive the send
 // right, send the 16-byte header and the 130-byte block, deallocate and flush on the other.
+// The verb entries are found by name beside them.
 #include <cstdlib>
 #include <dlfcn.h>
 #include <future>
 #include <gtest/gtest.h>
 
 #include "appc/return_codes.h"
+#include "shared/byte_order.h"
 #include "test_dirs.h"
 #include "test_node.h"
 
@@ -183,6 +185,34 @@ TEST(AppcCpicEntries, MissingArgumentsAndAMissingProgramNameAreRefused) {
     cpic.cminit(nullptr, id, &rc);
     EXPECT_EQ(rc, CM_PROGRAM_PARAMETER_CHECK);
     cpic.cmdeal(id, nullptr);  // no return code to give, and no crash
+}
+
+TEST(AppcVerbEntries, AreLoadableByNameAndAnswerWithoutANode) {
+    void* library = dlopen((qvtest::binDir() + "/libqvappc.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto appc = reinterpret_cast<void (*)(uint8_t*)>(dlsym(library, "appc"));
+    const auto acssvc = reinterpret_cast<void (*)(uint8_t*)>(dlsym(library, "acssvc"));
+    const auto lend = reinterpret_cast<uint32_t (*)(uint8_t*, uint32_t)>(dlsym(library, "qvappc_lend"));
+    const auto takeBack = reinterpret_cast<void (*)(uint32_t)>(dlsym(library, "qvappc_take_back"));
+    ASSERT_TRUE(appc != nullptr && acssvc != nullptr && lend != nullptr && takeBack != nullptr);
+
+    // No node serves this test's runtime directory: the verbs answer the primary return
+    // code 0xF012, stored big-endian, which the processor reads as 0x12F0.
+    uint8_t define[382] = {0x30, 0x00, 1};
+    std::fill_n(define + 18, 64, 0x40);
+    define[18] = 0xC1;
+    appc(define);
+    EXPECT_EQ(qv::getU16Le(define + 4), 0x12F0);
+
+    uint8_t field[8] = {'N', 'E', 'T', 'A', '@', 'L', 'U', '1'};
+    const uint32_t handle = lend(field, sizeof field);
+    uint8_t convert[22] = {0x1A, 0x00, 1};
+    convert[12] = sizeof field;
+    qv::putU32Le(convert + 14, handle);
+    qv::putU32Le(convert + 18, handle);
+    acssvc(convert);
+    EXPECT_EQ(qv::getU16Le(convert + 4), 0x12F0);
+    takeBack(handle);
 }
 
 }  // namespace
