@@ -83,7 +83,9 @@ VerbLayer::VerbLayer(Conversations& conversations) : conversations_(conversation
 
 uint32_t VerbLayer::lend(uint8_t* address, uint32_t size) {
     std::lock_guard lock(mutex_);
-    if (address == nullptr || nextHandle_ == 0) return 0;
+    if (address == nullptr || lent_.size() == UINT32_MAX) return 0;
+    // Handles run round, skipping 0 and those still lent, so a long-running program never runs out.
+    while (nextHandle_ == 0 || lent_.count(nextHandle_) != 0) ++nextHandle_;
     const uint32_t handle = nextHandle_++;
     lent_[handle] = Lent{address, size};
     return handle;
@@ -199,7 +201,7 @@ void VerbLayer::allocate(uint8_t* vcb) {
     const std::string partnerLu = nameField(vcb + 155, MAX_LU_NAME);
     if (mode.empty() || partnerTp.empty() || partnerLu.empty()) return answer(vcb, CM_PROGRAM_PARAMETER_CHECK);
     const uint8_t blanks[SYMBOLIC_DESTINATION_SIZE] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    uint8_t id[8];
+    uint8_t id[8] = {};
     int32_t code = conversations_.initialize(id, blanks);
     const auto text = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
     if (code == CM_OK) code = conversations_.setPartnerLu(id, text(partnerLu), int32_t(partnerLu.size()));
