@@ -210,6 +210,13 @@ TEST_F(AppcTwoNodes, DeletedProgramsTakeNoMoreConversations) {
     EXPECT_EQ(allocate(*onA, sender), CM_OK);
 }
 
+TEST_F(AppcTwoNodes, AllocatesWaitingForADeletedProgramAreDropped) {
+    ASSERT_EQ(allocate(*onA, sender), CM_OK);
+    ASSERT_EQ(onB->deleteTp("QVTEST"), CM_OK);
+    uint8_t buffer[8];
+    EXPECT_EQ(onA->receive(sender, buffer, 8).code, CM_RESOURCE_FAILURE_NO_RETRY);
+}
+
 TEST_F(AppcTwoNodes, DefinitionsEndWithTheProgramThatMadeThem) {
     onB.reset();
     const bool forgotten = qvtest::eventually([&] {
