@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/replacement_file.h"
+#include "platform/runtime_paths.h"
 #include "platform/unique_fd.h"
 #include "shared/byte_order.h"
 
@@ -98,19 +98,7 @@ AgentConfig decodeConfig(const ConfigBytes& in) {
     return c;
 }
 
-std::string configFolderFile(const char* name) {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (configHome != nullptr && configHome[0] == '/') {
-        base = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.config";
-    }
-    return base + "/quorvane/" + name;
-}
-
-std::string configFilePath() { return configFolderFile(CONFIG_FILE_NAME); }
+std::string configFilePath() { return userConfigFile(CONFIG_FILE_NAME); }
 
 AgentConfig loadConfig(const std::string& path) {
     ConfigBytes bytes = encodeConfig(defaultAgentConfig());

@@ -49,8 +49,6 @@ ConfigBytes encodeConfig(const AgentConfig& config);
 // at most 11 characters.
 AgentConfig decodeConfig(const ConfigBytes& bytes);
 
-// "$XDG_CONFIG_HOME/quorvane/<name>", else "$HOME/.config/quorvane/<name>".
-std::string configFolderFile(const char* name);
 // "$XDG_CONFIG_HOME/quorvane/QVAGENT.INI", else "$HOME/.config/quorvane/QVAGENT.INI".
 std::string configFilePath();
 // Writes the bytes as the whole file (its folder is made when missing). On failure the

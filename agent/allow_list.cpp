@@ -14,6 +14,7 @@
 #include <charconv>
 
 #include "agent/agent_config.h"
+#include "platform/runtime_paths.h"
 #include "platform/unique_fd.h"
 
 namespace qv {
@@ -174,7 +175,7 @@ std::string peerAddressText(const sockaddr_storage& peer) {
     return text;
 }
 
-std::string allowListPath() { return configFolderFile(ALLOW_LIST_FILE_NAME); }
+std::string allowListPath() { return userConfigFile(ALLOW_LIST_FILE_NAME); }
 
 std::vector<std::string> loadAllowList(const std::string& path) {
     const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));

@@ -3,12 +3,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "appc/return_codes.h"
+#include "platform/runtime_paths.h"
 
 namespace qv::appc {
 
@@ -108,17 +108,7 @@ NodeConfigRead parseNodeConfig(std::string_view text) {
     return result;
 }
 
-std::string nodeConfigPath() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (configHome != nullptr && configHome[0] == '/') {
-        base = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.config";
-    }
-    return base + "/quorvane/QVAPPC.CFG";
-}
+std::string nodeConfigPath() { return userConfigFile("QVAPPC.CFG"); }
 
 NodeConfigRead loadNodeConfig() {
     const std::string path = nodeConfigPath();

@@ -85,4 +85,16 @@ PathResult mapObjectName(std::string_view os2Name, bool createParents) {
 
 bool isRemoteObjectName(std::string_view os2Name) { return os2Name.size() >= 2 && os2Name[0] == '\\' && os2Name[1] == '\\'; }
 
+std::string userConfigFile(std::string_view name) {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (configHome != nullptr && configHome[0] == '/') {
+        base = configHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home != nullptr ? home : "") + "/.config";
+    }
+    return base + "/quorvane/" + std::string(name);
+}
+
 }  // namespace qv

@@ -1,4 +1,5 @@
-// The runtime directory and the mapping of OS/2-style object names to paths in it.
+// The runtime directory and the mapping of OS/2-style object names to paths in it; and
+// where the user's configuration files live.
 //   <runtime> = $QUORVANE_RUNTIME_DIR, else $XDG_RUNTIME_DIR/quorvane, else /tmp/quorvane-<uid>
 // It is created mode 0700 and refused unless it is a directory of this user that grants
 // nothing to group or others.
@@ -29,5 +30,9 @@ PathResult mapObjectName(std::string_view os2Name, bool createParents);
 
 // True when the name starts with two backslashes (names a remote server).
 bool isRemoteObjectName(std::string_view os2Name);
+
+// A file of the user's configuration: "$XDG_CONFIG_HOME/quorvane/<name>" (an absolute
+// $XDG_CONFIG_HOME only), else "$HOME/.config/quorvane/<name>".
+std::string userConfigFile(std::string_view name);
 
 }  // namespace qv
