@@ -4,10 +4,10 @@
 // right, send the 16-byte header and the 130-byte block, deallocate and flush on the other.
 // The verb entries are found by name beside them.
 #include <cstdlib>
-#include <dlfcn.h>
 #include <future>
 #include <gtest/gtest.h>
 
+#include "appc/appc_module.h"
 #include "appc/return_codes.h"
 #include "shared/byte_order.h"
 #include "test_dirs.h"
@@ -17,57 +17,21 @@ using namespace qv::appc;
 
 namespace {
 
-using InitCall = void (*)(uint8_t*, const uint8_t*, int32_t*);
-using NameCall = void (*)(const uint8_t*, const uint8_t*, const int32_t*, int32_t*);
-using ValueCall = void (*)(const uint8_t*, const int32_t*, int32_t*);
-using IdCall = void (*)(const uint8_t*, int32_t*);
-using AcceptCall = void (*)(uint8_t*, int32_t*);
-using SendCall = void (*)(const uint8_t*, const uint8_t*, const int32_t*, int32_t*, int32_t*);
-using ReceiveCall = void (*)(const uint8_t*, uint8_t*, const int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*);
-
-struct Cpic {
-    void* library = nullptr;
-    InitCall cminit;
-    NameCall cmspln, cmstpn, cmsmn;
-    ValueCall cmsct, cmsst, cmsrt, cmssl, cmsdt;
-    IdCall cmallc, cmptr, cmdeal, cmflus;
-    AcceptCall cmaccp;
-    SendCall cmsend;
-    ReceiveCall cmrcv;
-
-    template <typename T>
-    void take(T& entry, const char* name) {
-        entry = reinterpret_cast<T>(dlsym(library, name));
-        EXPECT_NE(entry, nullptr) << name;
-    }
-    bool load() {
-        library = dlopen((qvtest::binDir() + "/libqvappc.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return false;
-        take(cminit, "cminit");
-        take(cmspln, "cmspln");
-        take(cmstpn, "cmstpn");
-        take(cmsmn, "cmsmn");
-        take(cmsct, "cmsct");
-        take(cmsst, "cmsst");
-        take(cmsrt, "cmsrt");
-        take(cmssl, "cmssl");
-        take(cmsdt, "cmsdt");
-        take(cmallc, "cmallc");
-        take(cmptr, "cmptr");
-        take(cmdeal, "cmdeal");
-        take(cmflus, "cmflus");
-        take(cmaccp, "cmaccp");
-        take(cmsend, "cmsend");
-        take(cmrcv, "cmrcv");
-        return !testing::Test::HasFailure();
-    }
-};
+// The library from the build folder, loaded as the programs load it.
+qv::appc::AppcModule loadedLibrary() {
+    setenv("QUORVANE_APPC_LIBRARY", (qvtest::binDir() + "/libqvappc.so").c_str(), 1);
+    qv::appc::AppcModule module;
+    EXPECT_TRUE(module.load()) << module.error();
+    EXPECT_TRUE(module.entries().hasCpic());
+    EXPECT_TRUE(module.entries().hasVerbs());
+    return module;
+}
 
 struct Received {
     int32_t rc = -1, dataReceived = -1, length = -1, status = -1;
 };
 
-Received receive(const Cpic& cpic, const uint8_t* id, uint8_t* buffer, int32_t requested) {
+Received receive(const AppcEntries& cpic, const uint8_t* id, uint8_t* buffer, int32_t requested) {
     Received r;
     int32_t requestToSend = -1;
     cpic.cmrcv(id, buffer, &requested, &r.dataReceived, &r.length, &r.status, &requestToSend, &r.rc);
@@ -75,7 +39,7 @@ Received receive(const Cpic& cpic, const uint8_t* id, uint8_t* buffer, int32_t r
 }
 
 // The agent's side: one accepted conversation answered with a header and a block.
-std::vector<int32_t> answerOneClient(const Cpic& cpic, const std::vector<uint8_t>& header, const std::vector<uint8_t>& block) {
+std::vector<int32_t> answerOneClient(const AppcEntries& cpic, const std::vector<uint8_t>& header, const std::vector<uint8_t>& block) {
     std::vector<int32_t> codes;
     uint8_t id[8];
     int32_t rc = -1;
@@ -101,8 +65,9 @@ std::vector<int32_t> answerOneClient(const Cpic& cpic, const std::vector<uint8_t
 TEST(AppcCpicEntries, CarryTheHandOffExchangeOnOneNode) {
     qvtest::TestNode node;
     ASSERT_TRUE(node.startInOwnDirectories(qvtest::nodeConfig("NETA.WKS1", "tp QUORVANE\n")));
-    Cpic cpic;
-    ASSERT_TRUE(cpic.load()) << dlerror();
+    const AppcModule module = loadedLibrary();
+    ASSERT_TRUE(module.loaded());
+    const AppcEntries& cpic = module.entries();
     setenv("QUORVANE_APPC_TP", "QUORVANE", 1);
 
     std::vector<uint8_t> header(16), block(130);
@@ -168,8 +133,9 @@ TEST(AppcCpicEntries, CarryTheHandOffExchangeOnOneNode) {
 }
 
 TEST(AppcCpicEntries, MissingArgumentsAndAMissingProgramNameAreRefused) {
-    Cpic cpic;
-    ASSERT_TRUE(cpic.load()) << dlerror();
+    const AppcModule module = loadedLibrary();
+    ASSERT_TRUE(module.loaded());
+    const AppcEntries& cpic = module.entries();
     unsetenv("QUORVANE_APPC_TP");
     uint8_t id[8] = {};
     int32_t rc = -1;
@@ -188,13 +154,10 @@ TEST(AppcCpicEntries, MissingArgumentsAndAMissingProgramNameAreRefused) {
 }
 
 TEST(AppcVerbEntries, AreLoadableByNameAndAnswerWithoutANode) {
-    void* library = dlopen((qvtest::binDir() + "/libqvappc.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    const auto appc = reinterpret_cast<void (*)(uint8_t*)>(dlsym(library, "appc"));
-    const auto acssvc = reinterpret_cast<void (*)(uint8_t*)>(dlsym(library, "acssvc"));
-    const auto lend = reinterpret_cast<uint32_t (*)(uint8_t*, uint32_t)>(dlsym(library, "qvappc_lend"));
-    const auto takeBack = reinterpret_cast<void (*)(uint32_t)>(dlsym(library, "qvappc_take_back"));
-    ASSERT_TRUE(appc != nullptr && acssvc != nullptr && lend != nullptr && takeBack != nullptr);
+    const AppcModule module = loadedLibrary();
+    ASSERT_TRUE(module.entries().hasVerbs());
+    const auto [appc, acssvc, lend, takeBack] =
+        std::tuple(module.entries().appc, module.entries().acssvc, module.entries().lend, module.entries().takeBack);
 
     // No node serves this test's runtime directory: the verbs answer the primary return
     // code 0xF012, stored big-endian, which the processor reads as 0x12F0.
