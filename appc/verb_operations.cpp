@@ -130,31 +130,34 @@ uint16_t VerbOperations::putName(uint8_t* field, size_t width, const std::string
     return code;
 }
 
+namespace {
+
+constexpr uint8_t SERVER_PROGRAM = 2;
+constexpr uint8_t CLIENT_PROGRAM = 3;
+
+}  // namespace
+
+uint16_t VerbOperations::defineProgram(const std::string& name, uint8_t kind) {
+    std::vector<uint8_t> vcb = newVcb(DEFINE_TP, DEFINE_TP_VCB);
+    if (const uint16_t code = putName(&vcb[18], TP_NAME_FIELD, name)) return code;
+    const uint8_t options[] = {1, 0, 0, 0, kind, 0xFF};
+    std::memcpy(&vcb[372], options, sizeof options);
+    putU16Le(&vcb[378], 0xFFFF);
+    putU16Le(&vcb[380], 0xFFFF);
+    return execute(vcb.data());
+}
+
+uint16_t VerbOperations::defineTp(const std::string& name) { return defineProgram(name, SERVER_PROGRAM); }
+
 VerbOperations::PairDefined VerbOperations::defineTpPair(unsigned long number) {
     PairDefined pair{sendProgramName(number), receiveProgramName(number)};
-    const auto define = [this](const std::string& name) -> uint16_t {
-        std::vector<uint8_t> vcb = newVcb(DEFINE_TP, DEFINE_TP_VCB);
-        if (const uint16_t code = putName(&vcb[18], TP_NAME_FIELD, name)) return code;
-        const uint8_t options[] = {1, 0, 0, 0, 2, 0xFF};
-        std::memcpy(&vcb[372], options, sizeof options);
-        putU16Le(&vcb[378], 0xFFFF);
-        putU16Le(&vcb[380], 0xFFFF);
-        return execute(vcb.data());
-    };
-    pair.sendCode = define(pair.sendName);
-    pair.receiveCode = define(pair.receiveName);
+    pair.sendCode = defineProgram(pair.sendName, SERVER_PROGRAM);
+    pair.receiveCode = defineProgram(pair.receiveName, SERVER_PROGRAM);
     return pair;
 }
 
 uint16_t VerbOperations::startTp(const std::string& name, ProgramId& program) {
-    std::vector<uint8_t> define = newVcb(DEFINE_TP, DEFINE_TP_VCB);
-    if (const uint16_t code = putName(&define[18], TP_NAME_FIELD, name)) return code;
-    const uint8_t options[] = {1, 0, 0, 0, 3, 0xFF};
-    std::memcpy(&define[372], options, sizeof options);
-    putU16Le(&define[378], 0xFFFF);
-    putU16Le(&define[380], 0xFFFF);
-    if (const uint16_t code = execute(define.data())) return code;
-
+    if (const uint16_t code = defineProgram(name, CLIENT_PROGRAM)) return code;
     std::vector<uint8_t> started = newVcb(TP_STARTED, TP_STARTED_VCB);
     if (const uint16_t code = putName(&started[26], TP_NAME_FIELD, name)) return code;
     const uint16_t code = execute(started.data());

@@ -60,6 +60,8 @@ public:
         uint16_t sendCode = 0, receiveCode = 0;
     };
     PairDefined defineTpPair(unsigned long number);
+    // DEFINE_TP of one program a server accepts for (the agent's "QUORVANE").
+    uint16_t defineTp(const std::string& name);
     // DEFINE_TP (as a client program) and then TP_STARTED, which gives the program id.
     uint16_t startTp(const std::string& name, ProgramId& program);
     void deleteTpPair(const std::string& first, const std::string& second);
@@ -80,6 +82,7 @@ public:
     uint16_t convert(uint8_t* bytes, uint16_t count, uint8_t direction, uint8_t characterSet);
 
 private:
+    uint16_t defineProgram(const std::string& name, uint8_t kind);
     uint16_t putName(uint8_t* field, size_t width, const std::string& name);
     uint16_t execute(uint8_t* vcb);
 
