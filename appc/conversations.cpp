@@ -304,7 +304,11 @@ int32_t Conversations::flush(const ConversationId id) {
 }
 
 int32_t Conversations::abandon(const ConversationId id) {
-    if (!find(id)) return CM_PROGRAM_PARAMETER_CHECK;
+    const std::shared_ptr<Conversation> c = find(id);
+    if (!c) return CM_PROGRAM_PARAMETER_CHECK;
+    // A receive or send waiting on the stream in another thread holds the conversation
+    // open; shutting the stream down makes it return and the node tells the partner.
+    if (c->stream) ::shutdown(c->stream.get(), SHUT_RDWR);
     forget(id);
     return CM_OK;
 }

@@ -64,7 +64,7 @@ public:
     int32_t deallocate(const ConversationId id);
     int32_t flush(const ConversationId id);
     // Ends a conversation in any state without deallocating it: the partner receives
-    // CM_DEALLOCATED_ABEND.
+    // CM_DEALLOCATED_ABEND, and a call waiting on it in another thread returns.
     int32_t abandon(const ConversationId id);
 
     // True when the node answers on its socket.

@@ -4,6 +4,8 @@
 // the send-right success, 0x12F0 without a node), CONVERT in place on a lent field.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "appc/name_conversion.h"
 #include "appc/return_codes.h"
 #include "appc/verb_layer.h"
@@ -185,6 +187,28 @@ TEST_F(AppcVerbs, SessionSetUpAndRecordsAcrossTwoNodes) {
     remove.name(18, 64, "QUORVANE.300.RECV.REXX");
     verbsA->execute(remove.at(0));
     EXPECT_EQ(remove.primary(), AP_OK);
+}
+
+TEST_F(AppcVerbs, EndingAProgramEndsAReceiveWaitingOnItsConversationInAnotherThread) {
+    openSession();
+    Bytes buffer;
+    ASSERT_EQ(receiveAndWait(*verbsB, serverTp, serverConversation, 0, buffer).primaryAsStored(), 0x0900);
+    auto waiting = std::async(std::launch::async, [&] {
+        Bytes record;
+        return receiveAndWait(*verbsA, clientTp, clientConversation, 16, record);
+    });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "nothing was sent";
+
+    Vcb ended(VERB_TP_ENDED, 19);
+    ended.copyId(10, clientTp, 8);
+    verbsA->execute(ended.at(0));
+    EXPECT_EQ(ended.primary(), AP_OK);
+    // Well within the tables' wait limit, which would end the receive otherwise.
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+        << "the receive went on waiting after its program ended";
+    const Vcb got = waiting.get();
+    EXPECT_EQ(got.primary(), AP_CONVERSATION_FAILURE);
+    EXPECT_EQ(got.secondary(), uint32_t(CM_RESOURCE_FAILURE_NO_RETRY));
 }
 
 TEST_F(AppcVerbs, ReturnCodesAreStoredBigEndianWithTheCpicCodeSecond) {
