@@ -3,7 +3,7 @@
 #   make test  installs what is needed, builds with sanitizers, and runs every test
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test bench fuzz clean
+.PHONY: run test deps build build-test bench fuzz install package clean
 
 deps:
 	./scripts/install-deps
@@ -24,6 +24,23 @@ build-test: deps
 test: build-test
 	cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Installs the programs, libraries, examples, desktop entries, icons, man pages and the
+# systemd user unit under PREFIX (DESTDIR honoured; see cmake/install.cmake), then
+# refreshes the dynamic loader's cache so that Regina finds libqvrexx.so.
+PREFIX ?= /usr/local
+
+install: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build -j $(JOBS) --target qv_install_files
+	DESTDIR="$(DESTDIR)" cmake --install build --strip
+	if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" -eq 0 ]; then ldconfig; fi
+
+# The Debian package build-package/quorvane_<version>_<arch>.deb, installed under /usr.
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DQV_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build build-package -j $(JOBS) --target qv_install_files
+	cd build-package && cpack -G DEB
+
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
@@ -42,4 +59,4 @@ fuzz: deps
 	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-package
