@@ -26,7 +26,8 @@ test: build-test
 
 # Installs the programs, libraries, examples, desktop entries, icons, man pages and the
 # systemd user unit under PREFIX (DESTDIR honoured; see cmake/install.cmake), then
-# refreshes the dynamic loader's cache so that Regina finds libqvrexx.so.
+# refreshes the dynamic loader's cache, so that Regina finds libqvrexx.so, and the
+# desktop's table of the programs for each file type.
 PREFIX ?= /usr/local
 
 install: deps
@@ -34,6 +35,7 @@ install: deps
 	cmake --build build -j $(JOBS) --target qv_install_files
 	DESTDIR="$(DESTDIR)" cmake --install build --strip
 	if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" -eq 0 ]; then ldconfig; fi
+	if [ -z "$(DESTDIR)" ]; then update-desktop-database -q "$(PREFIX)/share/applications"; fi
 
 # The Debian package build-package/quorvane_<version>_<arch>.deb, installed under /usr.
 package: deps
