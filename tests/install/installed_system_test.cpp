@@ -110,8 +110,12 @@ void dropVariablesNamingTrees() {
     std::vector<std::string> names;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable(*entry);
-        for (const std::string tree : TREES)
-            if (variable.find(tree) != std::string::npos) names.push_back(variable.substr(0, variable.find('=')));
+        for (const std::string tree : TREES) {
+            if (variable.find(tree) != std::string::npos) {
+                names.push_back(variable.substr(0, variable.find('=')));
+                break;
+            }
+        }
     }
     for (const std::string& name : names) unsetenv(name.c_str());
 }
