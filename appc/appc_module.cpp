@@ -99,6 +99,7 @@ bool AppcModule::load() {
     bind(handle_, e.cmrcv, "cmrcv");
     bind(handle_, e.cmdeal, "cmdeal");
     bind(handle_, e.cmflus, "cmflus");
+    bind(handle_, e.endWaitsWith, "qvappc_end_waits_with");
     return true;
 }
 

@@ -33,6 +33,8 @@ struct AppcEntries {
     void (*cmrcv)(const uint8_t*, uint8_t*, const int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) = nullptr;
     void (*cmdeal)(const uint8_t*, int32_t*) = nullptr;
     void (*cmflus)(const uint8_t*, int32_t*) = nullptr;
+    // Beyond CPI-C: the descriptor that ends the calling thread's cmaccp and cmrcv waits.
+    void (*endWaitsWith)(int32_t fd) = nullptr;
 
     // True when every verb entry was found (what the verb operations need).
     bool hasVerbs() const;

@@ -3,6 +3,7 @@
 #include "conversations.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -58,6 +59,19 @@ UniqueFd connectNode(const std::string& path) {
     return fd;
 }
 
+// Waits until `fd` has something to read or `endFd` becomes readable, at most
+// `waitLimitMs` (negative: no limit); true when the end came first. Without an end
+// descriptor it returns false at once and the caller's read does the waiting.
+bool endCameFirst(int fd, int endFd, int waitLimitMs) {
+    if (endFd < 0) return false;
+    pollfd watched[2] = {{fd, POLLIN, 0}, {endFd, POLLIN, 0}};
+    int ready;
+    do {
+        ready = poll(watched, 2, waitLimitMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && watched[0].revents == 0 && watched[1].revents != 0;
+}
+
 // The return code that ends a conversation when one of these frames (or none) arrives
 // where data or status was expected.
 int32_t endingCode(const FrameRead& read) {
@@ -98,8 +112,10 @@ int32_t Conversations::initializing(const ConversationId id, std::shared_ptr<Con
     return c->state == ConversationState::Initialize ? CM_OK : CM_PROGRAM_STATE_CHECK;
 }
 
-int32_t Conversations::exchangeWithNode(int fd, FrameType type, std::vector<uint8_t> payload, ResultReply& reply) {
+int32_t Conversations::exchangeWithNode(int fd, FrameType type, std::vector<uint8_t> payload, ResultReply& reply,
+                                        int endFd) {
     if (!writeFrame(fd, Frame{type, std::move(payload)})) return CM_PRODUCT_SPECIFIC_ERROR;
+    if (endCameFirst(fd, endFd, waitLimitMs_)) return CM_PRODUCT_SPECIFIC_ERROR;
     const FrameRead answer = readFrame(fd, waitLimitMs_);
     if (answer.outcome == ReadOutcome::TimedOut) return CM_PRODUCT_SPECIFIC_ERROR;
     const std::optional<ResultReply> decoded =
@@ -187,13 +203,15 @@ int32_t Conversations::allocate(const ConversationId id) {
     return CM_OK;
 }
 
-int32_t Conversations::accept(ConversationId id, const std::string& tpName) {
+int32_t Conversations::accept(ConversationId id, const std::string& tpName, int endFd) {
     if (id == nullptr) return CM_PROGRAM_PARAMETER_CHECK;
     if (tpName.empty() || tpName.size() > MAX_TP_NAME) return CM_PROGRAM_PARAMETER_CHECK;
     UniqueFd stream = connectNode(nodeSocket_);
     if (!stream) return CM_PRODUCT_SPECIFIC_ERROR;
     ResultReply reply;
-    const int32_t code = exchangeWithNode(stream.get(), FrameType::Accept, std::vector<uint8_t>(tpName.begin(), tpName.end()), reply);
+    // An accept that ends early closes its stream, and the node drops the waiting accept.
+    const int32_t code =
+        exchangeWithNode(stream.get(), FrameType::Accept, std::vector<uint8_t>(tpName.begin(), tpName.end()), reply, endFd);
     if (code != CM_OK) return code;
     auto c = std::make_shared<Conversation>();
     c->stream = std::move(stream);
@@ -243,7 +261,7 @@ int32_t Conversations::prepareToReceive(const ConversationId id) {
     return CM_OK;
 }
 
-ReceiveOutcome Conversations::receive(const ConversationId id, uint8_t* buffer, int32_t requestedLength) {
+ReceiveOutcome Conversations::receive(const ConversationId id, uint8_t* buffer, int32_t requestedLength, int endFd) {
     ReceiveOutcome out;
     const std::shared_ptr<Conversation> c = find(id);
     if (!c) {
@@ -263,6 +281,11 @@ ReceiveOutcome Conversations::receive(const ConversationId id, uint8_t* buffer, 
         if (out.code != CM_OK) return out;
     }
     if (!c->holdingRecord) {
+        if (endCameFirst(c->stream.get(), endFd, waitLimitMs_)) {
+            forget(id);
+            out.code = CM_PRODUCT_SPECIFIC_ERROR;
+            return out;
+        }
         const FrameRead read = readFrame(c->stream.get(), waitLimitMs_);
         if (read.outcome == ReadOutcome::Frame && read.frame.type == FrameType::SendRight) {
             c->state = ConversationState::Send;

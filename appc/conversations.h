@@ -3,7 +3,9 @@
 // return codes of return_codes.h). The C entry points of cpic.h use one process-wide
 // table; tests make their own to play programs on two nodes in one process.
 // Each conversation is used by one thread at a time; different conversations may be
-// used by different threads at once.
+// used by different threads at once. The two calls that wait for a partner, accept and
+// receive, also end when an end descriptor given to them becomes readable (a server's
+// stop signal), so a server can stop a thread that waits there.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -53,14 +55,17 @@ public:
     // cmallc: asks the node for the conversation; on success the caller may send.
     int32_t allocate(const ConversationId id);
     // cmaccp: waits for the next allocate for the program `tpName`; the conversation
-    // starts in the receive state.
-    int32_t accept(ConversationId id, const std::string& tpName);
+    // starts in the receive state. When `endFd` (if >= 0) becomes readable first, the
+    // wait ends with CM_PRODUCT_SPECIFIC_ERROR and no conversation.
+    int32_t accept(ConversationId id, const std::string& tpName, int endFd = -1);
     // The partner LU of an accepted conversation ("NETA.WKS1").
     std::string partnerLuOf(const ConversationId id);
 
     int32_t send(const ConversationId id, const uint8_t* data, int32_t length);
     int32_t prepareToReceive(const ConversationId id);
-    ReceiveOutcome receive(const ConversationId id, uint8_t* buffer, int32_t requestedLength);
+    // cmrcv. When `endFd` (if >= 0) becomes readable before anything arrives, the
+    // conversation ends (its partner sees it end abnormally) with CM_PRODUCT_SPECIFIC_ERROR.
+    ReceiveOutcome receive(const ConversationId id, uint8_t* buffer, int32_t requestedLength, int endFd = -1);
     int32_t deallocate(const ConversationId id);
     int32_t flush(const ConversationId id);
     // Ends a conversation in any state without deallocating it: the partner receives
@@ -82,7 +87,9 @@ private:
     // The conversation in `c`, and CM_OK when it is in the initialize state.
     int32_t initializing(const ConversationId id, std::shared_ptr<Conversation>& c);
     int32_t checkCharacteristic(const ConversationId id, bool supported);
-    int32_t exchangeWithNode(int fd, FrameType type, std::vector<uint8_t> payload, ResultReply& reply);
+    // Sends a request frame and reads the node's Result; CM_PRODUCT_SPECIFIC_ERROR when
+    // `endFd` (if >= 0) becomes readable before the answer.
+    int32_t exchangeWithNode(int fd, FrameType type, std::vector<uint8_t> payload, ResultReply& reply, int endFd = -1);
 
     std::string nodeSocket_;
     int waitLimitMs_;

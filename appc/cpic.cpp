@@ -10,6 +10,9 @@ using namespace qv::appc;
 
 namespace {
 
+// The descriptor that ends this thread's waits (qvappc_end_waits_with), or -1.
+thread_local int waitsEndWith = -1;
+
 void answer(int32_t* returnCode, int32_t code) {
     if (returnCode != nullptr) *returnCode = code;
 }
@@ -66,7 +69,7 @@ void cmallc(const uint8_t* conversationId, int32_t* returnCode) {
 
 void cmaccp(uint8_t* conversationId, int32_t* returnCode) {
     const char* tpName = std::getenv("QUORVANE_APPC_TP");
-    answer(returnCode, tpName == nullptr ? CM_PRODUCT_SPECIFIC_ERROR : processConversations().accept(conversationId, tpName));
+    answer(returnCode, tpName == nullptr ? CM_PRODUCT_SPECIFIC_ERROR : processConversations().accept(conversationId, tpName, waitsEndWith));
 }
 
 void cmptr(const uint8_t* conversationId, int32_t* returnCode) {
@@ -85,7 +88,7 @@ void cmrcv(const uint8_t* conversationId, uint8_t* buffer, const int32_t* reques
         answer(returnCode, CM_PROGRAM_PARAMETER_CHECK);
         return;
     }
-    const ReceiveOutcome outcome = processConversations().receive(conversationId, buffer, *requestedLength);
+    const ReceiveOutcome outcome = processConversations().receive(conversationId, buffer, *requestedLength, waitsEndWith);
     *dataReceived = outcome.dataReceived;
     *receivedLength = outcome.receivedLength;
     *statusReceived = outcome.statusReceived;
@@ -100,5 +103,7 @@ void cmdeal(const uint8_t* conversationId, int32_t* returnCode) {
 void cmflus(const uint8_t* conversationId, int32_t* returnCode) {
     answer(returnCode, processConversations().flush(conversationId));
 }
+
+void qvappc_end_waits_with(int32_t fd) { waitsEndWith = fd; }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // with their lengths, the return code last (values in return_codes.h). They work on
 // this process's conversations with its own node (the runtime directory's).
 // cmaccp accepts for the program named by the environment variable QUORVANE_APPC_TP.
+// One call beyond CPI-C lets a server stop a thread that waits in cmaccp or cmrcv.
 #pragma once
 #include <cstdint>
 
@@ -26,5 +27,11 @@ void cmrcv(const uint8_t* conversationId, uint8_t* buffer, const int32_t* reques
            int32_t* receivedLength, int32_t* statusReceived, int32_t* requestToSendReceived, int32_t* returnCode);
 void cmdeal(const uint8_t* conversationId, int32_t* returnCode);
 void cmflus(const uint8_t* conversationId, int32_t* returnCode);
+
+// From now on the calling thread's waits in cmaccp and cmrcv also end as soon as the
+// descriptor `fd` becomes readable (a stop signal such as an eventfd; -1: none). Such a
+// call returns CM_PRODUCT_SPECIFIC_ERROR: cmaccp without a conversation, cmrcv ending
+// its conversation (the partner sees it end abnormally).
+void qvappc_end_waits_with(int32_t fd);
 
 }  // extern "C"

@@ -211,6 +211,8 @@ void serveAccept(NodeState& node, UniqueFd program, const Frame& first) {
                 writeResult(program.get(), CM_TPN_NOT_RECOGNIZED);
                 return;
             }
+            // An accept its program gave up (the stream closed) must not take an allocate.
+            if (programLeft(program.get())) return;
             std::deque<PendingAttach>& queue = node.pending[name];
             if (!queue.empty()) {
                 attach = std::move(queue.front());
@@ -218,7 +220,6 @@ void serveAccept(NodeState& node, UniqueFd program, const Frame& first) {
                 break;
             }
             node.attachArrived.wait_for(lock, ACCEPT_RECHECK);
-            if (programLeft(program.get())) return;
         }
     }
     if (!writeResult(program.get(), CM_OK, attach.sourceLu)) {
@@ -328,11 +329,10 @@ Status listenTcp(NodeState& node) {
     return Status::success();
 }
 
-// Runs `work` on a detached thread of its own; false (and `work` dropped, closing what
-// it owns) when no thread can be made.
-bool runDetached(std::function<void()> work) {
+// Runs `work` on a thread of its own; false (and `work` dropped, closing what it owns)
+// when no thread can be made.
+bool runThread(std::function<void()> work, pthread_t& thread) {
     auto* owned = new std::function<void()>(std::move(work));
-    pthread_t thread;
     const int made = pthread_create(
         &thread, nullptr,
         [](void* arg) -> void* {
@@ -345,6 +345,13 @@ bool runDetached(std::function<void()> work) {
         delete owned;
         return false;
     }
+    return true;
+}
+
+// The same on a thread nobody joins.
+bool runDetached(std::function<void()> work) {
+    pthread_t thread;
+    if (!runThread(std::move(work), thread)) return false;
     pthread_detach(thread);
     return true;
 }
@@ -389,7 +396,7 @@ NodeService::NodeService(NodeConfig config) : state_(std::make_shared<NodeState>
     for (const std::string& program : state_->config.programs) state_->programs.emplace(program, CONFIGURED);
 }
 
-NodeService::~NodeService() = default;
+NodeService::~NodeService() { stop(); }
 
 Status NodeService::start() {
     Status status = state_->pipe.create(NODE_PIPE_NAME);
@@ -397,11 +404,20 @@ Status NodeService::start() {
     status = listenTcp(*state_);
     if (!status.ok()) return status;
     const std::shared_ptr<NodeState> node = state_;
-    if (!runDetached([node] { acceptPrograms(node); }) || !runDetached([node] { acceptLinks(node); }))
+    programsThreadRuns_ = runThread([node] { acceptPrograms(node); }, programsThread_);
+    if (!programsThreadRuns_ || !runDetached([node] { acceptLinks(node); }))
         return Status::failure(EAGAIN, "cannot start the node's threads");
     return Status::success();
 }
 
 uint16_t NodeService::tcpPort() const { return state_->tcpPort; }
+
+void NodeService::stop() {
+    // The pipe may be closed only once no thread waits for its clients.
+    state_->pipe.shutdown();
+    if (programsThreadRuns_) pthread_join(programsThread_, nullptr);
+    programsThreadRuns_ = false;
+    state_->pipe.close();
+}
 
 }  // namespace qv::appc

@@ -2,10 +2,11 @@
 // programs on its pipe and partner nodes on its TCP port, keeps the transaction
 // program definitions, queues incoming allocates until a program accepts them, and
 // relays each conversation's frames between its two ends. Each connection is served
-// by its own thread; the node runs until its process ends.
+// by its own thread; the node runs until it is stopped or its process ends.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <pthread.h>
 
 #include "appc/node_config.h"
 #include "platform/result.h"
@@ -26,9 +27,14 @@ public:
     Status start();
     // The TCP port partner nodes reach this node on (the bound one when configured as 0).
     uint16_t tcpPort() const;
+    // Takes no more local programs and gives the pipe up: its socket and lock files go,
+    // so the runtime directory shows no node. Conversations under way end with the process.
+    void stop();
 
 private:
     std::shared_ptr<NodeState> state_;
+    pthread_t programsThread_{};  // accepting local programs on the pipe
+    bool programsThreadRuns_ = false;
 };
 
 }  // namespace qv::appc
