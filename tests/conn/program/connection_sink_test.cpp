@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -152,6 +154,56 @@ TEST(ConnectionSink, BulkSendersWaitForASlowPeerThatKeepsReading) {
     EXPECT_TRUE(sink.drain(5000ms));
     reader.join();
     EXPECT_FALSE(sink.ended());
+}
+
+// A transport whose writes wait for the peer, as APPC's SEND_DATA does, and return only
+// once the connection is ended.
+struct WaitingTransport {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;
+    int ends = 0;
+
+    qv::SinkTransport transport() {
+        return {[this](const iovec*, int) -> long {
+                    std::unique_lock<std::mutex> hold(lock);
+                    changed.wait_for(hold, 10s, [&] { return ended; });
+                    return -1;
+                },
+                [this] {
+                    std::lock_guard<std::mutex> hold(lock);
+                    ended = true;
+                    ++ends;
+                    changed.notify_all();
+                }};
+    }
+};
+
+// Such a transport cannot give up by itself: a bulk sender waiting for room finds the
+// stall and ends the connection, and disconnecting ends a write in progress.
+TEST(ConnectionSink, ATransportWhoseWritesWaitForThePeerIsEndedByTheStallRuleAndByDisconnect) {
+    {
+        WaitingTransport peer;
+        qv::ConnectionSink sink({64 * 1024, 300ms});
+        sink.connect(peer.transport());
+        const auto started = Clock::now();
+        for (uint16_t n = 0; n < 6; ++n) sink.sendBulk(bigEvent(n, 8000));
+        EXPECT_LT(Clock::now() - started, 2s) << "a bulk sender waited beyond the stall time-out";
+        EXPECT_TRUE(sink.ended());
+        EXPECT_EQ(peer.ends, 1);
+    }
+    {
+        WaitingTransport peer;
+        qv::ConnectionSink sink;
+        sink.connect(peer.transport());
+        sink.send(bigEvent(1, 100));
+        ASSERT_FALSE(sink.drain(200ms));
+        const auto started = Clock::now();
+        sink.disconnect();
+        EXPECT_LT(Clock::now() - started, 1s);
+        EXPECT_EQ(peer.ends, 1);
+        EXPECT_FALSE(sink.connected());
+    }
 }
 
 TEST(ConnectionSink, DrainAndDisconnectAreBoundedWhenThePeerDoesNotRead) {
