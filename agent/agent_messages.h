@@ -11,6 +11,8 @@ inline constexpr uint32_t AGM_SHOW_ERROR = 0x118F;
 inline constexpr uint32_t AGM_STATUS_CHANGED = 0x1190;
 inline constexpr uint32_t AGM_TCPIP_MISSING = 0x1191;
 inline constexpr uint32_t AGM_APPC_MISSING = 0x1192;
+// The APPC node could not be started: the text says why (shown as AGM_APPC_MISSING is).
+inline constexpr uint32_t AGM_APPC_NODE_FAILED = 0x1193;
 
 // Requests to the service thread.
 inline constexpr uint32_t SVC_START_NPIPE = 0x1136;
@@ -45,6 +47,12 @@ inline constexpr char TCPIP_BIND_FAILED_TEXT[] =
 inline constexpr char TCPIP_LISTEN_FAILED_TEXT[] =
     "A TCP/IP error occurred trying to listen on the Quorvane socket.\n"
     "Make sure that the Quorvane port is properly bound.";
+
+// APPC listener failures, formatted with the CPI-C return code.
+inline constexpr char APPC_ACCEPT_FAILED_FORMAT[] =
+    "An APPC error occurred trying to accept the Quorvane TP (RC=%d).\n"
+    "Make sure that the Quorvane transaction program is properly defined to CM/2.";
+inline constexpr char APPC_RECEIVE_FAILED_FORMAT[] = "An APPC error occurred while receiving data (RC=%d).";
 
 // Tones: a listener ending on an error, a save, a stored window place.
 inline constexpr int FAILURE_TONE_HZ = 60;

@@ -25,7 +25,7 @@ BlockLedger::BlockLedger(SharedHeap& heap, uint32_t countersOffset) : heap_(&hea
 std::optional<BlockTicket> BlockLedger::create(uint16_t kind, Service service, int32_t handle, const std::string& name) {
     std::lock_guard hold(lock_);
     if (heap_ == nullptr) return std::nullopt;
-    if (service == Service::TcpIp && heap_->freeBytes() < BLOCK_HEAP_ROOM * (1 + NPIPE_RESERVED_BLOCKS))
+    if (service != Service::NamedPipe && heap_->freeBytes() < BLOCK_HEAP_ROOM * (1 + NPIPE_RESERVED_BLOCKS))
         return std::nullopt;
     const std::optional<uint32_t> offset = heap_->allocate(BLOCK_ALLOCATION_SIZE);
     if (!offset) return std::nullopt;

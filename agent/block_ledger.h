@@ -24,8 +24,8 @@ namespace qv {
 // Room one block takes in the heap: its allocation rounded to 8 bytes and the heap's
 // 8-byte header.
 inline constexpr size_t BLOCK_HEAP_ROOM = (BLOCK_ALLOCATION_SIZE + 7) / 8 * 8 + 8;
-// A TCP/IP block is made only while room for this many more blocks stays free, so the
-// named-pipe service always finds room of its own.
+// A TCP/IP or APPC block (a client from the network) is made only while room for this
+// many more blocks stays free, so the named-pipe service always finds room of its own.
 inline constexpr size_t NPIPE_RESERVED_BLOCKS = 4;
 
 // One block as the ledger made it.
@@ -44,8 +44,8 @@ public:
 
     // Sub-allocates and fills a block for `service`: signature, kind, the service's
     // session counter, both event words reset, `handle` and `name` as given, and a new
-    // generation. Empty when the heap is full (for TCP/IP: when it would leave less room
-    // than NPIPE_RESERVED_BLOCKS) or the ledger is closed.
+    // generation. Empty when the heap is full (for TCP/IP and APPC: when it would leave
+    // less room than NPIPE_RESERVED_BLOCKS) or the ledger is closed.
     std::optional<BlockTicket> create(uint16_t kind, Service service, int32_t handle = 0, const std::string& name = {});
     // Copies the 130 bytes of `block` to `out` while it is still the ticket's block;
     // false when it was freed (and perhaps handed out again) meanwhile.

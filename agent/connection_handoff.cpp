@@ -81,10 +81,26 @@ bool sendAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-HandoffResult handOffConnection(const HandoffContext& context, const BlockTicket& block, int clientFd, HeaderBytes request,
-                                uint32_t readyCode, uint32_t failedCode, int inheritFd, const StopSignal& stop) {
+ReplySender socketReply(int fd) {
+    return [fd](const HeaderBytes& header, const uint8_t* block) {
+        uint8_t reply[MESSAGE_HEADER_SIZE + CONNECTION_BLOCK_SIZE];
+        std::copy(header.begin(), header.end(), reply);
+        if (block == nullptr) return sendAll(fd, reply, MESSAGE_HEADER_SIZE);
+        std::copy_n(block, CONNECTION_BLOCK_SIZE, reply + MESSAGE_HEADER_SIZE);
+        return sendAll(fd, reply, sizeof reply);
+    };
+}
+
+void refuseClient(const HandoffContext& context, const BlockTicket& block, std::atomic<uint32_t>* tally) {
+    context.blocks->reclaim(block);
+    if (tally != nullptr) ++*tally;
+    if (context.notifications) context.notifications->notify(AGM_STATUS_CHANGED);
+}
+
+HandoffResult handOffConnection(const HandoffContext& context, const BlockTicket& block, HeaderBytes request,
+                                const HandoffCodes& codes, int inheritFd, const StopSignal& stop, const ReplySender& reply) {
     HandoffResult result;
-    uint8_t reply[MESSAGE_HEADER_SIZE + CONNECTION_BLOCK_SIZE];
+    uint8_t blockBytes[CONNECTION_BLOCK_SIZE];
     const SpawnResult started = spawnProgram(context.connProgram, {std::to_string(block.offset)}, inheritFd);
     if (started.status.ok()) {
         result.pid = started.pid;
@@ -93,7 +109,7 @@ HandoffResult handOffConnection(const HandoffContext& context, const BlockTicket
         watchChild(started.pid, block, context);
         result.outcome = waitUntilReady(*context.heap, block.offset, processEnd.get(), stop);
         // The post counts only while the block is still the one this qvconn was given.
-        if (result.outcome == HandoffOutcome::Ready && !context.blocks->read(block, reply + MESSAGE_HEADER_SIZE))
+        if (result.outcome == HandoffOutcome::Ready && !context.blocks->read(block, blockBytes))
             result.outcome = HandoffOutcome::Failed;
     } else {
         // No process exists that could ever take the block: answer at once and reclaim it.
@@ -102,12 +118,12 @@ HandoffResult handOffConnection(const HandoffContext& context, const BlockTicket
     }
 
     if (result.outcome == HandoffOutcome::Ready) {
-        setHandoffReply(request, readyCode, uint32_t(CONNECTION_BLOCK_SIZE), block.offset);
-        std::copy(request.begin(), request.end(), reply);
-        result.replied = sendAll(clientFd, reply, sizeof reply);
+        setHandoffReply(request, codes.ready, uint32_t(CONNECTION_BLOCK_SIZE), block.offset);
+        if (codes.processIdInParam16) putU16Be(&request[10], uint16_t(uint32_t(result.pid) & 0xFFFF));
+        result.replied = reply(request, blockBytes);
     } else {
-        setHandoffReply(request, failedCode, 0, 0);
-        result.replied = sendAll(clientFd, request.data(), request.size());
+        setHandoffReply(request, codes.failed, 0, 0);
+        result.replied = reply(request, nullptr);
     }
     if (context.notifications) context.notifications->notify(AGM_STATUS_CHANGED);
     return result;

@@ -1,5 +1,8 @@
-// Starting and stopping one listener thread.
+// Starting and stopping one listener thread, and its end on a failure.
 #include "listener.h"
+
+#include "agent/agent_messages.h"
+#include "platform/tone.h"
 
 namespace qv {
 
@@ -19,6 +22,14 @@ void Listener::stop() {
         thread_.join();
     }
     running_.store(0);
+}
+
+void endOnFailure(Listener& listener, const NotificationGatePtr& notifications, const std::string& message) {
+    tone(FAILURE_TONE_HZ, TONE_MS);
+    listener.markStopped();
+    if (!notifications) return;
+    if (!message.empty()) notifications->notify(AGM_SHOW_ERROR, message);
+    notifications->notify(AGM_STATUS_CHANGED);
 }
 
 }  // namespace qv

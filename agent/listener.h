@@ -8,12 +8,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 
+#include "agent/notifications.h"
 #include "agent/stop_signal.h"
 #include "platform/result.h"
 
 namespace qv {
+
+// How long a listener waits before it tries again when the heap has no room for a block.
+inline constexpr int HEAP_FULL_PAUSE_MS = 1000;
 
 class Listener {
 public:
@@ -37,5 +42,9 @@ private:
     StopSignal stop_;
     std::thread thread_;
 };
+
+// How a TCP/IP or APPC listener ends on a failure: a 60 Hz tone, its running flag
+// cleared, `message` (unless empty) shown through AGM_SHOW_ERROR, AGM_STATUS_CHANGED.
+void endOnFailure(Listener& listener, const NotificationGatePtr& notifications, const std::string& message = {});
 
 }  // namespace qv

@@ -14,7 +14,7 @@ struct RunningServices {
 
 struct Availability {
     bool tcpip = true;   // sockets are always there on Linux
-    bool appc = false;   // no APPC layer exists yet
+    bool appc = false;   // the CPI-C library loaded at start-up
 };
 
 struct MenuState {

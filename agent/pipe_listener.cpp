@@ -49,8 +49,8 @@ void serveClient(const HandoffContext& context, int client, const StopSignal& st
             if (!sendAll(client, request.data(), request.size())) return;
             continue;
         }
-        const HandoffResult handed =
-            handOffConnection(context, *block, client, request, HANDOFF_PIPE_READY, HANDOFF_PIPE_FAILED, -1, stop);
+        const HandoffResult handed = handOffConnection(context, *block, request, {HANDOFF_PIPE_READY, HANDOFF_PIPE_FAILED},
+                                                       -1, stop, socketReply(client));
         if (handed.outcome == HandoffOutcome::Stopped || !handed.replied) return;
     }
 }

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "agent/agent_messages.h"
+#include "agent/appc_listener.h"
 #include "agent/pipe_listener.h"
 #include "agent/tcpip_listener.h"
 
 namespace qv {
 
-ServiceThread::ServiceThread(HandoffContext context, Availability availability)
-    : context_(std::move(context)), availability_(availability) {
+ServiceThread::ServiceThread(HandoffContext context, Availability availability, AppcSetup appc)
+    : context_(std::move(context)), availability_(availability), appcSetup_(std::move(appc)), node_(appcSetup_.nodeProgram) {
     if (!context_.blocks) context_.blocks = std::make_shared<BlockLedger>(*context_.heap, context_.countersOffset);
-    // There is no APPC transport to listen with.
-    availability_.appc = false;
+    availability_.appc = appcSetup_.entries != nullptr;
 }
 
 ServiceThread::~ServiceThread() { close(); }
@@ -55,6 +55,8 @@ void ServiceThread::close() {
     }
     npipe_.stop();
     tcpip_.stop();
+    appc_.stop();
+    node_.stop();
     // Watchers of qvconn processes that end later must not reach the heap, which goes next.
     context_.blocks->close();
 }
@@ -64,7 +66,7 @@ bool ServiceThread::waitUntilIdle(int timeoutMs) {
     return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty() && !busy_; });
 }
 
-RunningServices ServiceThread::running() const { return {npipe_.running(), tcpip_.running(), false}; }
+RunningServices ServiceThread::running() const { return {npipe_.running(), tcpip_.running(), appc_.running()}; }
 
 void ServiceThread::run() {
     {
@@ -108,9 +110,14 @@ void ServiceThread::handle(const Request& request) {
         tcpip_.stop();
         break;
     case SVC_START_APPC:
-        notify(AGM_APPC_MISSING);
+        if (!availability_.appc) {
+            notify(AGM_APPC_MISSING);
+        } else if (!appc_.running()) {
+            startAppc(request);
+        }
         break;
     case SVC_STOP_APPC:
+        appc_.stop();
         break;
     }
 }
@@ -130,6 +137,19 @@ void ServiceThread::startTcpip(const Request& request) {
     });
 }
 
+void ServiceThread::startAppc(const Request& request) {
+    const Status node = node_.ensureRunning();
+    if (!node.ok()) {
+        notify(AGM_APPC_NODE_FAILED, node.message);
+        return;
+    }
+    // Not defined (no node, a refusal): cmaccp then reports it with its accept message.
+    defineAgentProgram(*appcSetup_.entries);
+    appc_.start([this, maxSessions = request.config.appcMaxSessions](const StopSignal& stop) {
+        runAppcListener(context_, *appcSetup_.entries, maxSessions, appc_, stop);
+    });
+}
+
 std::string describeTcpipAdmission(const ServiceThread::TcpipAdmissionStatus& status) {
     std::string line = "Allowed: ";
     if (status.allowList.empty()) line += "nobody";
@@ -144,8 +164,8 @@ std::string describeTcpipAdmission(const ServiceThread::TcpipAdmissionStatus& st
     return line;
 }
 
-void ServiceThread::notify(uint32_t message) {
-    if (context_.notifications) context_.notifications->notify(message);
+void ServiceThread::notify(uint32_t message, const std::string& text) {
+    if (context_.notifications) context_.notifications->notify(message, text);
 }
 
 }  // namespace qv

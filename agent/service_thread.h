@@ -3,10 +3,14 @@
 // configuration as it stood when posted. After every request the window is told
 // (AGM_STATUS_CHANGED) so that it brings its menus up to date and repaints. A start
 // request for a running service and a stop request for a stopped one change nothing.
-// TCP/IP needs sockets, which Linux always has; APPC has no transport layer yet, so
-// its start request is answered with AGM_APPC_MISSING. The service thread makes the
-// block ledger that its listeners and the watchers of their qvconn processes share
-// (unless the context brings one) and closes it when it closes.
+// TCP/IP needs sockets, which Linux always has. APPC needs the CPI-C library loaded at
+// start-up (without it a start request is answered with AGM_APPC_MISSING) and a node:
+// the start request makes sure one answers (starting qvappcd when none does; a node
+// that cannot start is reported with AGM_APPC_NODE_FAILED and the service stays
+// stopped) and defines the agent's transaction program there. The service thread makes
+// the block ledger that its listeners and the watchers of their qvconn processes share
+// (unless the context brings one) and closes it when it closes; a node it started ends
+// when it closes.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -18,19 +22,30 @@
 #include <vector>
 
 #include "agent/agent_config.h"
+#include "agent/appc_node.h"
 #include "agent/connection_handoff.h"
 #include "agent/listener.h"
 #include "agent/menu_state.h"
 #include "agent/tcpip_listener.h"
+#include "appc/appc_module.h"
 #include "platform/result.h"
 
 namespace qv {
 
 inline constexpr int SERVICE_THREAD_START_MS = 10000;
 
+// What the APPC service works with: the entries of the CPI-C library loaded at start-up
+// (null: APPC is not installed here) and the node program it starts when no node
+// answers (a name beside the agent, or a path).
+struct AppcSetup {
+    const appc::AppcEntries* entries = nullptr;
+    std::string nodeProgram = NODE_PROGRAM_NAME;
+};
+
 class ServiceThread {
 public:
-    explicit ServiceThread(HandoffContext context, Availability availability = {});
+    // APPC is available exactly when `appc` brings the library's entries.
+    explicit ServiceThread(HandoffContext context, Availability availability = {}, AppcSetup appc = {});
     ~ServiceThread();  // close()
     ServiceThread(const ServiceThread&) = delete;
     ServiceThread& operator=(const ServiceThread&) = delete;
@@ -41,8 +56,8 @@ public:
     // Queues one SVC_* request. A TCP/IP start resolves `allowList` (allow_list.h) and
     // admits only its peers, at most the configuration's Max Sessions at once.
     void post(uint32_t request, const AgentConfig& config, std::vector<std::string> allowList = defaultAllowList());
-    // Handles the requests already queued, ends the thread, stops every listener and
-    // closes the block ledger.
+    // Handles the requests already queued, ends the thread, stops every listener, ends
+    // the node it started and closes the block ledger.
     void close();
     // Waits at most `timeoutMs` until every request posted so far has been handled.
     bool waitUntilIdle(int timeoutMs);
@@ -69,12 +84,16 @@ private:
     void run();
     void handle(const Request& request);
     void startTcpip(const Request& request);
-    void notify(uint32_t message);
+    void startAppc(const Request& request);
+    void notify(uint32_t message, const std::string& text = {});
 
     HandoffContext context_;
     Availability availability_;
+    AppcSetup appcSetup_;
+    AppcNode node_;
     Listener npipe_;
     Listener tcpip_;
+    Listener appc_;
     std::shared_ptr<PeerRefusals> refusals_ = std::make_shared<PeerRefusals>();
     TcpipAdmissionStatus tcpipStatus_;  // guarded by lock_; counts read from refusals_
 

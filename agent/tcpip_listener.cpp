@@ -17,7 +17,6 @@
 #include "agent/agent_messages.h"
 #include "agent/client_workers.h"
 #include "agent/config_options.h"
-#include "platform/tone.h"
 #include "platform/unique_fd.h"
 #include "shared/byte_order.h"
 #include "shared/connection_block.h"
@@ -27,8 +26,6 @@ namespace qv {
 
 namespace {
 
-// How long the listener waits before it tries again when the heap has no room for a block.
-constexpr int HEAP_FULL_PAUSE_MS = 1000;
 constexpr int ACCEPT_FAILED_PAUSE_MS = 100;
 
 // The listener record in the shared heap: the listening socket, the bound address
@@ -82,15 +79,6 @@ UniqueFd bindEveryAddress(uint16_t networkOrderPort) {
     // shows the bind message when the port is taken there too.
     if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) return UniqueFd();
     return listening;
-}
-
-// Ends the listener on a failure: tone, flag, message, status.
-void endOnFailure(const HandoffContext& context, Listener& listener, const char* message) {
-    tone(FAILURE_TONE_HZ, TONE_MS);
-    listener.markStopped();
-    if (!context.notifications) return;
-    if (message != nullptr) context.notifications->notify(AGM_SHOW_ERROR, message);
-    context.notifications->notify(AGM_STATUS_CHANGED);
 }
 
 // The heap's listener record, returned to the heap when the listener ends.
@@ -155,14 +143,8 @@ void handOffPeer(const HandoffContext& context, const BlockTicket& block, int so
     encodeBlock(filled, blockBytes);
     // The socket gets no receive or send time-out: qvconn's reads on an idle
     // connection must wait as long as the client keeps it open.
-    handOffConnection(context, block, socket, HeaderBytes{}, HANDOFF_TCPIP_READY, HANDOFF_TCPIP_FAILED, socket, stop);
-}
-
-// A peer turned away: its block goes back, the refusal is counted and the window told.
-void refuse(const HandoffContext& context, const BlockTicket& block, std::atomic<uint32_t>* tally) {
-    context.blocks->reclaim(block);
-    if (tally != nullptr) ++*tally;
-    if (context.notifications) context.notifications->notify(AGM_STATUS_CHANGED);
+    handOffConnection(context, block, HeaderBytes{}, {HANDOFF_TCPIP_READY, HANDOFF_TCPIP_FAILED}, socket, stop,
+                      socketReply(socket));
 }
 
 }  // namespace
@@ -188,7 +170,7 @@ std::string describePeer(uint32_t networkOrderAddress) {
 void runTcpipListener(const HandoffContext& context, const AgentConfig& config, const TcpipAdmission& admission,
                       Listener& listener, const StopSignal& stop) {
     ListenerRecord record(*context.heap);
-    if (!record.valid()) return endOnFailure(context, listener, nullptr);
+    if (!record.valid()) return endOnFailure(listener, context.notifications);
     const bool everyAddress = formatDottedAddress(config.tcpipAddress) == "0.0.0.0";
     sockaddr_in bound{};
     bound.sin_family = AF_INET;
@@ -198,16 +180,17 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
     UniqueFd listening = everyAddress ? bindEveryAddress(bound.sin_port) : UniqueFd();
     if (!listening) {
         listening.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!listening) return endOnFailure(context, listener, nullptr);
+        if (!listening) return endOnFailure(listener, context.notifications);
         allowRestartOnThePort(listening.get());
         if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0)
-            return endOnFailure(context, listener, TCPIP_BIND_FAILED_TEXT);
+            return endOnFailure(listener, context.notifications, TCPIP_BIND_FAILED_TEXT);
     }
     putU32Le(record.at(record_offset::socket), uint32_t(listening.get()));
 
     ClientWorkers workers;
     for (;;) {
-        if (listen(listening.get(), TCPIP_BACKLOG) != 0) return endOnFailure(context, listener, TCPIP_LISTEN_FAILED_TEXT);
+        if (listen(listening.get(), TCPIP_BACKLOG) != 0)
+            return endOnFailure(listener, context.notifications, TCPIP_LISTEN_FAILED_TEXT);
         if (!workers.waitForRoom(stop)) return;
         const std::optional<BlockTicket> block = context.blocks->create(KIND_TCPIP, Service::TcpIp);
         if (!block) {
@@ -223,19 +206,19 @@ void runTcpipListener(const HandoffContext& context, const AgentConfig& config, 
         if (!accepted) {
             context.blocks->reclaim(*block);
             if (waited == WaitResult::Stopped) return;
-            if (waited == WaitResult::Failed) return endOnFailure(context, listener, nullptr);
+            if (waited == WaitResult::Failed) return endOnFailure(listener, context.notifications);
             // A failed accept (out of descriptors, a peer that left) is paced, not spun on.
             if (!sleepUnlessStopped(stop, ACCEPT_FAILED_PAUSE_MS)) return;
             continue;
         }
         putPeerAddress(record.at(record_offset::peer), peer);
         if (!allowsPeer(admission.allowed, peer)) {
-            refuse(context, *block, admission.refusals ? &admission.refusals->notAllowed : nullptr);
+            refuseClient(context, *block, admission.refusals ? &admission.refusals->notAllowed : nullptr);
             continue;
         }
         BlockTicket admitted = *block;
         if (!context.blocks->admit(admitted, admission.maxSessions)) {
-            refuse(context, *block, admission.refusals ? &admission.refusals->overLimit : nullptr);
+            refuseClient(context, *block, admission.refusals ? &admission.refusals->overLimit : nullptr);
             workers.start([fd = accepted.release()] {
                 const UniqueFd socket(fd);
                 HeaderBytes failure{};

@@ -9,6 +9,11 @@
 //
 // $QUORVANE_CONN_PROGRAM names the program that takes each connection (a path, or a
 // name beside qvagent); without it that is "qvconn" beside qvagent.
+//
+// APPC is available when libqvappc.so loads at start-up ($QUORVANE_APPC_LIBRARY, else
+// beside qvagent, else by name). The agent's transaction program is the one
+// $QUORVANE_APPC_TP names, QUORVANE unless set; the node the APPC service needs is
+// qvappcd beside qvagent, started when none answers and ended with the agent.
 #include <QApplication>
 
 #include <cstdio>
@@ -17,6 +22,7 @@
 
 #include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
+#include "agent/appc_listener.h"
 #include "agent/config_document.h"
 #include "agent/service_thread.h"
 #include "agent/ui/main_window.h"
@@ -37,6 +43,8 @@ std::string connProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists: the environment is not changed once threads run.
+    qv::nameAgentProgram();
     QApplication application(argc, argv);
     qv::installDesktopBeep();
     if (!qv::callOnEndSignals([] { QCoreApplication::quit(); }))
@@ -54,13 +62,17 @@ int main(int argc, char** argv) {
         return failed;
     }
 
+    qv::appc::AppcModule appcLibrary;
+    qv::AppcSetup appc;
+    if (qv::loadAppcLibrary(appcLibrary)) appc.entries = &appcLibrary.entries();
+
     const qv::NotificationGatePtr notifications = qv::makeWindowNotifications();
     qv::HandoffContext handoff;
     handoff.heap = &runtime.heap();
     handoff.countersOffset = runtime.countersOffset();
     handoff.connProgram = connProgram();
     handoff.notifications = notifications;
-    qv::ServiceThread services(std::move(handoff));
+    qv::ServiceThread services(std::move(handoff), {}, std::move(appc));
     if (!services.start().ok()) {
         QApplication::beep();
         qv::showMessageBox(QString::fromLatin1(qv::MSG_INIT_FAILED_TEXT), QString(), qv::MB_OK | qv::MB_ICONHAND);

@@ -171,6 +171,7 @@ void MainWindow::onNotification(WindowMessage& message) {
     case AGM_STATUS_CHANGED: updateMenuState(); break;
     case AGM_TCPIP_MISSING: showBox(TCPIP_MISSING_TEXT, SERVICE_FAILURE_TITLE, MB_OK | MB_MOVEABLE); break;
     case AGM_APPC_MISSING: showBox(APPC_MISSING_TEXT, SERVICE_FAILURE_TITLE, MB_OK | MB_MOVEABLE); break;
+    case AGM_APPC_NODE_FAILED: showBox(text.c_str(), SERVICE_FAILURE_TITLE, MB_OK | MB_MOVEABLE); break;
     default: break;  // AGM_SERVICE_READY has no effect
     }
 }
@@ -230,7 +231,8 @@ void MainWindow::restoreLocation() {
 
 int MainWindow::showBox(const char* text, const char* title, uint32_t style, bool alarm) {
     if (alarm) QApplication::beep();
-    return boxes_(QString::fromLatin1(text), QString::fromLatin1(title), style);
+    // Texts from outside (a node's reason) may name paths in UTF-8.
+    return boxes_(QString::fromUtf8(text), QString::fromLatin1(title), style);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

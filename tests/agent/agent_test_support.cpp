@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -113,5 +114,15 @@ std::vector<uint8_t> handoffRequest(uint32_t code) {
 int openDescriptorCount() { return countEntries("/proc/self/fd"); }
 
 int threadCount() { return countEntries("/proc/self/task"); }
+
+pid_t childStartedAs(const std::string& program, pid_t parent) {
+    for (const pid_t child : childProcesses(parent)) {
+        std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
+        std::string first;
+        std::getline(cmdline, first, '\0');
+        if (first == program || first.ends_with("/" + program)) return child;
+    }
+    return -1;
+}
 
 }  // namespace qvtest

@@ -50,5 +50,9 @@ std::vector<uint8_t> handoffRequest(uint32_t code);
 int openDescriptorCount();
 int threadCount();
 
+// The child of `parent` started as `program` (its argv[0] is the name or ends in
+// "/name"), or -1.
+pid_t childStartedAs(const std::string& program, pid_t parent = getpid());
+
 }  // namespace qvtest
 

@@ -1,7 +1,9 @@
 // The agent's main window in-process (offscreen): its menus and their states, the
 // service commands and AutoStart, the boxes it shows (counted through the sink), the
 // options and product dialogs, saving with F10 and on close, the saved place, and the
-// turning of the information pages.
+// turning of the information pages. The APPC library is loaded as qvagent loads it:
+// the window tests see a workstation without APPC ($QUORVANE_APPC_LIBRARY names
+// nothing) unless their fixture installs it, with a node of their own where they need one.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,22 +17,28 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "agent/agent_messages.h"
 #include "agent/agent_runtime.h"
+#include "agent/appc_listener.h"
 #include "agent/service_thread.h"
+#include "agent/status_layout.h"
 #include "agent/ui/main_window.h"
 #include "agent/ui/options_dialogs.h"
 #include "agent/ui/status_view.h"
 #include "agent_test_support.h"
+#include "appc_client.h"
 #include "platform/tone.h"
 #include "pm/message_box_style.h"
+#include "shared/message_codes.h"
 #include "pm/user_profile.h"
 #include "pm/window_place.h"
 #include "test_dirs.h"
+#include "test_node.h"
 
 namespace qv {
 namespace {
@@ -76,12 +84,19 @@ protected:
         HandoffContext handoff;
         handoff.heap = &runtime.heap();
         handoff.countersOffset = runtime.countersOffset();
-        handoff.connProgram = qvtest::binDir() + "/qvconn_standin";
+        handoff.connProgram = qvtest::binDir() + "/" + connProgram();
         handoff.notifications = notifications;
-        services = std::make_unique<ServiceThread>(std::move(handoff));
+        if (appcInstalled()) unsetenv("QUORVANE_APPC_LIBRARY");
+        else setenv("QUORVANE_APPC_LIBRARY", (qvtest::scratchRoot() + "/none/libqvappc.so").c_str(), 1);
+        nameAgentProgram();
+        AppcSetup appc;
+        if (loadAppcLibrary(appcLibrary)) appc.entries = &appcLibrary.entries();
+        services = std::make_unique<ServiceThread>(std::move(handoff), Availability{}, appc);
         ASSERT_TRUE(services->start().ok());
         clearToneLog();
     }
+    virtual bool appcInstalled() const { return false; }
+    virtual const char* connProgram() const { return "qvconn_standin"; }
     void TearDown() override {
         window.reset();
         notifications->close();
@@ -116,6 +131,7 @@ protected:
 
     AgentRuntime runtime;
     NotificationGatePtr notifications;
+    appc::AppcModule appcLibrary;
     std::unique_ptr<ServiceThread> services;
     ConfigDocument config;
     std::unique_ptr<MainWindow> window;
@@ -149,7 +165,7 @@ TEST_F(AgentWindow, ServiceCommandsStartAndStopTheListenersAndTheMenusFollow) {
     config.record.tcpipPort = qvtest::freeTcpPort();
     command(c::enableAllConfigured);  // starts only what does not run yet
     EXPECT_EQ(services->running(), (RunningServices{true, true, false}));
-    EXPECT_TRUE(enabled(c::enableAllConfigured));  // APPC never runs here
+    EXPECT_TRUE(enabled(c::enableAllConfigured));  // APPC is not installed here
     EXPECT_FALSE(enabled(c::configureTcpip));
     EXPECT_TRUE(boxes.empty());
 
@@ -170,8 +186,11 @@ TEST_F(AgentWindow, AutoStartStartsTheNamedPipeAndAnAppcAutoStartShowsItsBoxOnce
     EXPECT_EQ(boxes.size(), 1u);
 }
 
-TEST_F(AgentWindow, ConfigureAppcAnswersThatAppcIsNotInstalled) {
+TEST_F(AgentWindow, WithoutTheLibraryEnableAppcStaysDisabledAndConfigureAppcAnswersThatAppcIsNotInstalled) {
     openWindow();
+    EXPECT_FALSE(services->availability().appc);
+    EXPECT_FALSE(enabled(c::enableAppc));
+    EXPECT_FALSE(enabled(c::disableAppc));
     command(c::configureAppc);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QString::fromLatin1(MSG_APPC_NOT_INSTALLED_TEXT));
@@ -373,6 +392,124 @@ TEST_F(AgentWindow, ProductInformationShowsTitleAndVersionAndOkClosesIt) {
     EXPECT_TRUE(texts.contains(QString::fromLatin1(AGENT_TITLE)));
     EXPECT_TRUE(texts.contains(QString::fromLatin1(VERSION_LINE)));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// With the library beside the program, a node where a test needs one, and conn
+// programs that hold their sessions until killed.
+class AgentWindowWithAppc : public AgentWindow {
+protected:
+    bool appcInstalled() const override { return true; }
+    const char* connProgram() const override { return "qvconn_standin_holding"; }
+    void startNode() { ASSERT_TRUE(node.startInOwnDirectories(qvtest::nodeConfig(qvtest::AGENT_LU))); }
+
+    qvtest::TestNode node;
+};
+
+// True when some pixel of `area` differs between the two pictures of the view.
+bool areaDiffers(const QImage& a, const QImage& b, const PixelRect& area) {
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return true;
+    return false;
+}
+
+TEST_F(AgentWindowWithAppc, EnableAppcIsOfferedAndConfigureAppcRunsItsDialogWhichStoresWhatChanged) {
+    openWindow();
+    EXPECT_TRUE(services->availability().appc);
+    EXPECT_TRUE(enabled(c::enableAppc));
+    EXPECT_FALSE(enabled(c::disableAppc));
+    onModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), "1301");
+        EXPECT_EQ(dialog->windowTitle(), "Configure APPC Options");
+        EXPECT_EQ(dialog->findChild<QLabel*>("1308")->text(), "Mode Name:");
+        EXPECT_EQ(dialog->findChild<QLabel*>("1306")->text(), "Max Sessions:");
+        EXPECT_EQ(entry(dialog, "1307")->text(), "#INTER");
+        EXPECT_EQ(entry(dialog, "1305")->text(), "24");
+        auto* autoStart = dialog->findChild<QCheckBox*>("1304");
+        ASSERT_NE(autoStart, nullptr);
+        EXPECT_EQ(autoStart->text(), "AutoStart");
+        EXPECT_FALSE(autoStart->isChecked());
+        EXPECT_EQ(dialog->findChild<QPushButton*>("1302")->text(), "OK");
+        EXPECT_EQ(dialog->findChild<QPushButton*>("1303")->text(), "Cancel");
+        entry(dialog, "1307")->setText("#BATCH");
+        entry(dialog, "1305")->setText("5");
+        autoStart->setChecked(true);
+        click(dialog, "1302");
+    });
+    command(c::configureAppc);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(config.record.appcModeName, "#BATCH");
+    EXPECT_EQ(config.record.appcMaxSessions, 5);
+    EXPECT_EQ(config.record.appcAutoStart, 1);
+    EXPECT_TRUE(config.dirty);
+}
+
+TEST_F(AgentWindowWithAppc, AppcAutoStartStartsTheServiceAndItsStatusRowShowsOneMarkPerSession) {
+    startNode();
+    AgentConfig stored = defaultAgentConfig();
+    stored.appcAutoStart = 1;
+    ASSERT_TRUE(saveConfig(config.path, stored).ok());
+    openWindow();
+    ASSERT_TRUE(services->running().appc);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(enabled(c::disableAppc));
+    EXPECT_FALSE(enabled(c::enableAppc));
+    EXPECT_FALSE(enabled(c::configureAppc));
+    EXPECT_TRUE(enabled(c::disableAllRunning));
+
+    StatusView* view = window->statusView();
+    const qvtest::AppcReply reply = qvtest::askForConnection(appcLibrary.entries(), qvtest::AGENT_LU, WAIT_MS);
+    ASSERT_EQ(reply.code(), HANDOFF_APPC_READY);
+    ASSERT_EQ(runtime.sessionCount(Service::Appc), 1);
+    const QImage oneSession = view->grab().toImage();
+    const std::vector<StatusRow> rows = layoutStatusRows(services->running(), {0, 0, 1}, view->height());
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].service, Service::Appc);
+    ASSERT_EQ(rows[0].marks.size(), 1u);
+
+    const pid_t holder = qvtest::childStartedAs(connProgram());
+    ASSERT_GT(holder, 1);
+    kill(holder, SIGKILL);
+    ASSERT_TRUE(qvtest::eventually([&] { return runtime.sessionCount(Service::Appc) == 0; }, WAIT_MS));
+    const QImage noSession = view->grab().toImage();
+    EXPECT_TRUE(areaDiffers(oneSession, noSession, rows[0].marks[0])) << "the session's mark goes";
+    EXPECT_FALSE(areaDiffers(oneSession, noSession, rows[0].picture)) << "the APPC picture stays";
+
+    command(c::disableAppc);
+    EXPECT_FALSE(services->running().appc);
+    const QImage stopped = view->grab().toImage();
+    EXPECT_TRUE(areaDiffers(noSession, stopped, rows[0].picture)) << "the APPC row goes with the service";
+    EXPECT_TRUE(enabled(c::enableAppc));
+}
+
+TEST_F(AgentWindowWithAppc, AllConfiguredStartsAppcTooAndAllRunningStopsEveryService) {
+    startNode();
+    openWindow();
+    config.record.tcpipPort = qvtest::freeTcpPort();
+    command(c::enableAllConfigured);
+    EXPECT_EQ(services->running(), (RunningServices{true, true, true}));
+    EXPECT_FALSE(enabled(c::enableAllConfigured));
+    EXPECT_TRUE(enabled(c::disableAllRunning));
+    command(c::disableAllRunning);
+    EXPECT_EQ(services->running(), RunningServices{});
+    EXPECT_FALSE(enabled(c::disableAllRunning));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AgentWindowWithAppc, ANodeThatCannotStartShowsItsReasonInABoxAndAppcStaysStopped) {
+    openWindow();  // no node runs and there is no QVAPPC.CFG
+    command(c::enableAppc);
+    ASSERT_TRUE(qvtest::eventually([&] {
+        QTest::qWait(10);
+        return !boxes.empty();
+    }, WAIT_MS));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QString::fromLatin1(SERVICE_FAILURE_TITLE));
+    EXPECT_TRUE(boxes[0].text.startsWith("The APPC Server could not be started.\nThe APPC node qvappcd cannot use its "
+                                         "configuration:\ncannot read "))
+        << boxes[0].text.toStdString();
+    EXPECT_FALSE(services->running().appc);
+    EXPECT_TRUE(enabled(c::enableAppc));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The agent's runtime, a service thread and recorded notifications for hand-off
 // tests, with the conn program replaced by a stand-in built beside the tests (one that
-// holds its connection until killed, for tests that keep sessions open).
+// holds its connection until killed, for tests that keep sessions open). APPC is not
+// installed unless a fixture brings the library (appcSetup).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ protected:
         context.notifications = notes.gate();
         context.lookUpPeer = peerLookup();
         context.blocks = std::make_shared<BlockLedger>(runtime.heap(), runtime.countersOffset());
-        services = std::make_unique<ServiceThread>(context);
+        services = std::make_unique<ServiceThread>(context, Availability{}, appcSetup());
         ASSERT_TRUE(services->start().ok());
     }
     void TearDown() override {
@@ -69,6 +70,8 @@ protected:
     virtual const char* connProgram() const { return "qvconn_standin"; }
     // How TCP/IP peers are named (empty: the system's reverse look-up).
     virtual PeerLookup peerLookup() const { return {}; }
+    // What the APPC service works with (nothing: APPC is not installed).
+    virtual AppcSetup appcSetup() const { return {}; }
 
     void request(uint32_t code) {
         services->post(code, config, allowList);

@@ -146,7 +146,7 @@ TEST_F(HoldingConnProgram, AnIpv6PeerIsAdmittedByItsNetworkAndNamedByItsAddress)
     EXPECT_TRUE(eventually([&] { return sessions(Service::TcpIp) == 0; }, WAIT_MS));
 }
 
-TEST(BlockLedgerAdmission, CountsUpToTheLimitOnceEachAndTcpipLeavesRoomForTheNamedPipe) {
+TEST(BlockLedgerAdmission, CountsUpToTheLimitOnceEachAndTcpipAndAppcLeaveRoomForTheNamedPipe) {
     AgentRuntime runtime;
     ASSERT_EQ(runtime.open(), 0);
     BlockLedger ledger(runtime.heap(), runtime.countersOffset());
@@ -163,10 +163,14 @@ TEST(BlockLedgerAdmission, CountsUpToTheLimitOnceEachAndTcpipLeavesRoomForTheNam
     EXPECT_EQ(ledger.admittedSessions(Service::TcpIp), 0);
     EXPECT_FALSE(ledger.admit(*second, 0)) << "a limit of 0 admits nobody";
 
-    // TCP/IP blocks stop where the named pipe's reserve begins; named-pipe blocks go on.
+    // TCP/IP and APPC blocks stop where the named pipe's reserve begins; named-pipe blocks go on.
     std::vector<BlockTicket> tcpip;
     while (std::optional<BlockTicket> made = ledger.create(KIND_TCPIP, Service::TcpIp)) tcpip.push_back(*made);
     EXPECT_GE(runtime.heap().freeBytes(), BLOCK_HEAP_ROOM * NPIPE_RESERVED_BLOCKS);
+    EXPECT_FALSE(ledger.create(KIND_APPC, Service::Appc));
+    ASSERT_TRUE(ledger.reclaim(tcpip.back()));
+    EXPECT_TRUE(ledger.create(KIND_APPC, Service::Appc)) << "APPC takes the room TCP/IP gave back";
+    EXPECT_FALSE(ledger.create(KIND_APPC, Service::Appc));
     int pipeBlocks = 0;
     while (ledger.create(KIND_NPIPE, Service::NamedPipe)) ++pipeBlocks;
     EXPECT_GE(pipeBlocks, int(NPIPE_RESERVED_BLOCKS));
