@@ -121,9 +121,25 @@ AttachFailure AttachedConnection::findBlock(const char* argument) {
     return {};
 }
 
+std::string AttachedConnection::name() const {
+    std::lock_guard<std::mutex> hold(nameLock_);
+    return block_.nameText();
+}
+
+// Into this process's copy and the shared block.
+void AttachedConnection::setName(const std::string& name) {
+    std::lock_guard<std::mutex> hold(nameLock_);
+    block_.setName(name);
+    std::copy(block_.name.begin(), block_.name.end(), heap_.at(blockOffset_ + block_offset::name, BLOCK_NAME_SIZE));
+}
+
 AttachFailure AttachedConnection::setUpTransport() {
+    // The library first, as the other transports' modules would be: a library that
+    // cannot serve ends attach before any thread starts.
     if (block_.kind == KIND_APPC) {
-        return failure(EXIT_APPC_UNAVAILABLE, "APPC connections are not available on this workstation");
+        if (std::string failed = appc_.open(static_cast<unsigned long>(getpid())); !failed.empty()) {
+            return failure(EXIT_APPC_UNAVAILABLE, failed);
+        }
     }
     closeWatcher_.start(eventWord(block_.closeEvent), hooks_.closeRequested);
     receiver_ = std::make_unique<ReceivingThread>(sink_, hooks_.executeMessage);
@@ -132,8 +148,7 @@ AttachFailure AttachedConnection::setUpTransport() {
         // The name goes into the block before the pipe exists: the agent hands the
         // block to the client as soon as readyEvent is posted.
         const std::string name = connectionPipeName(getpid());
-        block_.setName(name);
-        std::copy(block_.name.begin(), block_.name.end(), heap_.at(blockOffset_ + block_offset::name, BLOCK_NAME_SIZE));
+        setName(name);
         if (Status created = pipe_.create(name); !created.ok()) {
             return failure(EXIT_NO_PIPE, "cannot create the pipe " + name + ": " + created.message);
         }
@@ -144,6 +159,8 @@ AttachFailure AttachedConnection::setUpTransport() {
                                 "qvconn: waiting for the client to open " + name + " failed: " + status.message);
             }
         });
+    } else if (block_.kind == KIND_APPC) {
+        receiver_->startAppc(appc_, [this](const std::string& partnerLu) { setName(partnerLu); });
     } else {
         if (!isStreamSocket(block_.handle)) {
             return failure(EXIT_START_FAILED, "the TCP/IP connection handed over (descriptor " +

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 
+#include "conn/appc_transport.h"
 #include "conn/attach_close_watcher.h"
 #include "conn/receive.h"
 #include "platform/named_pipe.h"
@@ -24,7 +26,8 @@ inline constexpr int EXIT_NO_HEAP = 98;            // the heap inside it cannot 
 inline constexpr int EXIT_NO_BLOCK = 96;           // the argument names no "$CONNBLK"
 inline constexpr int EXIT_NO_PIPE = 95;            // the connection's pipe cannot be created
 inline constexpr int EXIT_CLIENT_WAIT_FAILED = 94; // waiting for the client to open it failed
-inline constexpr int EXIT_APPC_UNAVAILABLE = 90;   // an APPC block: that transport is not built
+inline constexpr int EXIT_APPC_UNAVAILABLE = 90;   // APPC: no library, or its programs cannot be defined
+inline constexpr int EXIT_APPC_NODE_MISSING = 8;   // APPC: no node runs (the CONVERT message says so)
 inline constexpr int EXIT_START_FAILED = 1;        // TCP/IP socket unusable, window system failed
 
 // The connection pipe's name for a process id: "\PIPE\QUORVANE\P%07d".
@@ -65,7 +68,8 @@ public:
 
     // Attaches in order: shared memory, heap, block, transport set-up, close watcher,
     // pipe and receiving thread, session count. On failure everything taken so far is
-    // given back and the exit code says which step failed.
+    // given back and the exit code says which step failed. On APPC the programs are
+    // named with this process's id; without a node the process ends with exit code 8.
     AttachFailure attach(const char* argument);
 
     // Posts the block's readyEvent (the main window exists).
@@ -80,10 +84,13 @@ public:
     void detach();
 
     uint16_t kind() const { return block_.kind; }
-    std::string name() const { return block_.nameText(); }
+    // The block's `name`: the pipe's name, the TCP/IP peer, or the APPC partner's LU
+    // name once the client's first conversation has come (empty before).
+    std::string name() const;
     bool attached() const { return attached_; }
 
 private:
+    void setName(const std::string& name);
     AttachFailure findBlock(const char* argument);
     AttachFailure setUpTransport();
     AttachFailure giveBack(AttachFailure failure);
@@ -93,12 +100,14 @@ private:
     ConnectionHooks hooks_;
     SharedHeap heap_;
     uint32_t blockOffset_ = 0;
+    mutable std::mutex nameLock_;  // guards block_.name, which the APPC receiving thread sets
     ConnectionBlock block_;
     uint8_t* sessionCounter_ = nullptr;
     uint8_t* sessionMark_ = nullptr;  // in the block's allocation (shared/connection_block.h)
     std::atomic<bool> sessionCounted_{false};
     PipeServer pipe_;
     UniqueFd socket_;
+    AppcTransport appc_;  // outlives the receiving thread, which uses it
     CloseWatcher closeWatcher_;
     std::unique_ptr<ReceivingThread> receiver_;
     bool attached_ = false;

@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     }
 
     qv::MainWindowContext context{sink, options, executor.activeEditSessions(), poster, connection.kind(),
-                                  connection.name(), [&connection] { connection.endSession(); }};
+                                  [&connection] { return connection.name(); },
+                                  [&connection] { connection.endSession(); }};
     return runMainWindow(argc, argv, connection, relay, poster, std::move(context), closeRequest);
 }

@@ -32,7 +32,23 @@ void ReceivingThread::startTcpIp(UniqueFd socket) {
         connection_ = std::move(socket);
     }
     sink_.connect(fd);
-    thread_ = std::thread([this, fd] { serve(fd, Framing::TcpIp); });
+    thread_ = std::thread([this, fd] { serveStream(fd, Framing::TcpIp); });
+}
+
+void ReceivingThread::startAppc(AppcTransport& appc, std::function<void(const std::string&)> partnerNamed) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        appc_ = &appc;
+    }
+    thread_ = std::thread([this, &appc, partnerNamed = std::move(partnerNamed)] {
+        if (appc.acceptClient(partnerNamed)) {
+            if (appc.maySend()) sink_.connect(appc.sinkTransport());
+            serve([&appc](Message& message) { return appc.receive(message); }, true);
+            // Nothing more can be received: no half-dead connection is left for the client.
+            appc.endPrograms();
+        }
+        finished_ = true;
+    });
 }
 
 void ReceivingThread::waitAndServe(PipeServer* pipe, std::function<void(const Status&)> waitFailed) {
@@ -58,40 +74,49 @@ void ReceivingThread::waitAndServe(PipeServer* pipe, std::function<void(const St
     // The connection has its client: anyone else who opens the name is told it is busy.
     pipe->stopListening();
     sink_.connect(fd);
-    serve(fd, Framing::NamedPipe);
+    serveStream(fd, Framing::NamedPipe);
 }
 
 // Reads messages until the client goes away or a read fails. On the named pipe a
 // client that closes its end ends the loop too: reading again would find the same
 // end of stream at once.
-void ReceivingThread::serve(int fd, Framing framing) {
-    MessagePacing pacing;
+void ReceivingThread::serveStream(int fd, Framing framing) {
     MessageReader reader(fd, framing);
-    Message message;
-    while (reader.receive(message) == ReceiveStatus::Message) {
-        handler_(std::move(message));
-        message = Message();
-        if (framing == Framing::TcpIp && pacing.pauseAfterMessage()) std::this_thread::sleep_for(PACING_PAUSE);
-    }
+    serve([&reader](Message& message) { return reader.receive(message) == ReceiveStatus::Message; },
+          framing == Framing::TcpIp);
     // Nothing more can be read: no half-dead connection is left for the client.
     ::shutdown(fd, SHUT_RDWR);
     finished_ = true;
 }
 
+void ReceivingThread::serve(const std::function<bool(Message&)>& next, bool paced) {
+    MessagePacing pacing;
+    Message message;
+    while (next(message)) {
+        handler_(std::move(message));
+        message = Message();
+        if (paced && pacing.pauseAfterMessage()) std::this_thread::sleep_for(PACING_PAUSE);
+    }
+}
+
 void ReceivingThread::stop() {
     sink_.drain();
+    AppcTransport* appc = nullptr;
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
         if (pipe_ != nullptr) pipe_->shutdown();
         // Ends a read in progress; the descriptor stays open until the thread is gone.
         if (connection_) ::shutdown(connection_.get(), SHUT_RDWR);
+        appc = appc_;
     }
+    if (appc != nullptr) appc->close();
     if (thread_.joinable()) thread_.join();
     sink_.disconnect();
     std::lock_guard<std::mutex> hold(lock_);
     connection_.reset();
     pipe_ = nullptr;
+    appc_ = nullptr;
 }
 
 }  // namespace qv

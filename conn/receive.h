@@ -1,14 +1,16 @@
 // The receiving side of qvconn's connection: the one thread that reads the client's
-// messages (named pipe or TCP/IP framing) and hands each to the executor, the TCP/IP
-// pacing rule, and the sink that sends on the same connection. No Qt.
+// messages (named pipe, TCP/IP or APPC) and hands each to the executor, the pacing rule
+// of TCP/IP and APPC, and the sink that sends on the same connection. No Qt.
 #pragma once
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "conn/appc_transport.h"
 #include "conn/connection_sink.h"
 #include "platform/message_channel.h"
 #include "platform/named_pipe.h"
@@ -20,7 +22,7 @@ namespace qv {
 
 using MessageHandler = std::function<void(Message)>;
 
-// TCP/IP pacing: the thread pauses PACING_PAUSE once the message counter, which
+// TCP/IP and APPC pacing: the thread pauses PACING_PAUSE once the message counter, which
 // starts at 0, has gone above 25; the counter then starts again. So the first pause
 // follows message 27 and the next ones every 26 messages.
 inline constexpr auto PACING_PAUSE = std::chrono::milliseconds(2);
@@ -53,23 +55,33 @@ public:
     void startNamedPipe(PipeServer& pipe, std::function<void(const Status&)> waitFailed);
     // TCP/IP: connects the sink to `socket` and receives, with the pacing rule.
     void startTcpIp(UniqueFd socket);
+    // APPC: accepts the client's two conversations on `appc` (the partner's LU name goes
+    // to `partnerNamed`), connects the sink to the send conversation once it may send,
+    // and receives with the pacing rule. When the loop ends the programs are ended, so
+    // the client sees its end.
+    void startAppc(AppcTransport& appc, std::function<void(const std::string&)> partnerNamed);
 
     // Gives what the sink has queued (a closing MSG_CLOSE) a bounded time to leave, makes
-    // a wait or read in progress return, joins the thread, disconnects the sink and
-    // closes the descriptor. Safe to call more than once.
+    // a wait or read in progress return (on APPC by closing the transport: its programs
+    // are ended and deleted), joins the thread, disconnects the sink and closes the
+    // descriptor. Safe to call more than once.
     void stop();
     // True once the thread's loop has ended (client gone, read failed, or stopped).
     bool finished() const { return finished_.load(); }
 
 private:
     void waitAndServe(PipeServer* pipe, std::function<void(const Status&)> waitFailed);
-    void serve(int fd, Framing framing);
+    void serveStream(int fd, Framing framing);
+    // The message loop: hands each message `next` delivers to the handler until it
+    // delivers none.
+    void serve(const std::function<bool(Message&)>& next, bool paced);
 
     ConnectionSink& sink_;
     MessageHandler handler_;
-    std::mutex lock_;  // guards connection_, pipe_ and stopping_ against stop()
+    std::mutex lock_;  // guards connection_, pipe_, appc_ and stopping_ against stop()
     UniqueFd connection_;
     PipeServer* pipe_ = nullptr;
+    AppcTransport* appc_ = nullptr;
     bool stopping_ = false;
     std::atomic<bool> finished_{false};
     std::thread thread_;

@@ -100,7 +100,9 @@ void MainWindow::addAccelerators() {
 
 void MainWindow::runCommand(int commandId) {
     switch (commandId) {
-    case CMD_INFORMATION: showConnectionInformation(context_.kind, context_.name, this); break;
+    case CMD_INFORMATION:
+        showConnectionInformation(context_.kind, context_.name ? context_.name() : std::string(), this);
+        break;
     case CMD_CLOSE:
     case CMD_CLOSE_REQUEST: context_.poster.postToWindow(closeRequestPost()); break;
     case CMD_PREFERENCES: showOptions(); break;

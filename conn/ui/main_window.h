@@ -57,8 +57,8 @@ struct MainWindowContext {
     DialogOptions& options;
     const std::atomic<int>& activeEditSessions;
     WindowPoster& poster;           // the close request goes through the executor's queue
-    uint16_t kind = 0;              // the connection's kind and name, for its information
-    std::string name;
+    uint16_t kind = 0;                  // the connection's kind and name, for its information
+    std::function<std::string()> name;  // asked when shown: APPC learns it from the client
     std::function<void()> sessionEnded;  // lowers the session count (once)
 };
 

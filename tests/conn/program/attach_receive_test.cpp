@@ -11,6 +11,7 @@
 #include "conn/attach.h"
 #include "conn/receive.h"
 #include "platform/named_pipe.h"
+#include "qvconn_harness.h"
 #include "shared/message_codes.h"
 #include "shared/message_header.h"
 #include "test_waits.h"
@@ -62,29 +63,12 @@ TEST(MessagePacing, PausesAfterMessage27AndThenEvery26) {
     EXPECT_EQ(pauses, (std::vector<int>{27, 53, 79}));
 }
 
-// Collects what the receiving thread hands over.
-struct Received {
-    std::mutex lock;
-    std::vector<qv::Message> messages;
-
-    qv::MessageHandler handler() {
-        return [this](qv::Message message) {
-            std::lock_guard<std::mutex> hold(lock);
-            messages.push_back(std::move(message));
-        };
-    }
-    size_t count() {
-        std::lock_guard<std::mutex> hold(lock);
-        return messages.size();
-    }
-};
-
 TEST(ReceivingThread, TcpIpDeliversInOrderSendsOnTheSameSocketAndEndsWhenTheClientGoes) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     qv::UniqueFd client(pair[1]);
     qv::ConnectionSink sink;
-    Received received;
+    MessageCollector received;
     qv::ReceivingThread receiver(sink, received.handler());
     receiver.startTcpIp(qv::UniqueFd(pair[0]));
     EXPECT_TRUE(sink.connected());
@@ -92,7 +76,8 @@ TEST(ReceivingThread, TcpIpDeliversInOrderSendsOnTheSameSocketAndEndsWhenTheClie
     qv::MessageSender sender(client.get());
     for (uint16_t n = 1; n <= 60; ++n) ASSERT_TRUE(sender.send(qv::makeTextMessage(qv::MSG_CTL_SET, "item", n, 7)));
     ASSERT_TRUE(eventually([&] { return received.count() == 60; }));
-    for (uint16_t n = 1; n <= 60; ++n) EXPECT_EQ(received.messages[n - 1].header.param16, n);
+    const std::vector<qv::Message> messages = received.messages();
+    for (uint16_t n = 1; n <= 60; ++n) EXPECT_EQ(messages[n - 1].header.param16, n);
 
     sink.send(qv::makeTextMessage(qv::MSG_EVENT, "DIALOGOPENING", 1001));
     qv::Message answer;
@@ -110,7 +95,7 @@ TEST(ReceivingThread, NamedPipeWaitsForItsClientAndStopEndsTheWaitWithoutAFailur
     qv::PipeServer pipe;
     ASSERT_TRUE(pipe.create("\\PIPE\\QUORVANE\\P0000305").ok());
     qv::ConnectionSink sink;
-    Received received;
+    MessageCollector received;
     int failures = 0;
     qv::ReceivingThread receiver(sink, received.handler());
     receiver.startNamedPipe(pipe, [&failures](const qv::Status&) { ++failures; });
@@ -128,7 +113,7 @@ TEST(ReceivingThread, NamedPipeServesTheClientThatOpensIt) {
     qv::PipeServer pipe;
     ASSERT_TRUE(pipe.create("\\PIPE\\QUORVANE\\P0000306").ok());
     qv::ConnectionSink sink;
-    Received received;
+    MessageCollector received;
     qv::ReceivingThread receiver(sink, received.handler());
     receiver.startNamedPipe(pipe, nullptr);
 
@@ -136,8 +121,8 @@ TEST(ReceivingThread, NamedPipeServesTheClientThatOpensIt) {
     ASSERT_TRUE(client.valid());
     ASSERT_TRUE(qv::MessageSender(client.get()).send(qv::makeBareTextMessage(qv::MSG_OPEN, "Title", 1)));
     ASSERT_TRUE(eventually([&] { return received.count() == 1; }));
-    EXPECT_EQ(received.messages[0].text(), "Title");
-    EXPECT_EQ(received.messages[0].header.param16, 1);
+    EXPECT_EQ(received.messages()[0].text(), "Title");
+    EXPECT_EQ(received.messages()[0].header.param16, 1);
     ASSERT_TRUE(eventually([&] { return sink.connected(); }));
 
     client.reset();

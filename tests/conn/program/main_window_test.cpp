@@ -1,5 +1,6 @@
 // qvconn's main window in-process: its start, the Dialogs menu as the client fills it,
-// the saved place, the options dialog's rules and the background picture.
+// the connection information, the saved place, the options dialog's rules and the
+// background picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -74,10 +76,12 @@ protected:
         executor = std::make_unique<qv::Executor>(*poster, sink, options);
     }
 
-    std::unique_ptr<qv::MainWindow> makeWindow() {
+    std::unique_ptr<qv::MainWindow> makeWindow(
+        uint16_t kind = qv::KIND_NPIPE,
+        std::function<std::string()> name = [] { return std::string("\\PIPE\\QUORVANE\\P0000305"); }) {
         return std::make_unique<qv::MainWindow>(
-            qv::MainWindowContext{sink, options, executor->activeEditSessions(), *poster, qv::KIND_NPIPE,
-                                  "\\PIPE\\QUORVANE\\P0000305", [this] { ++sessionsEnded; }},
+            qv::MainWindowContext{sink, options, executor->activeEditSessions(), *poster, kind, std::move(name),
+                                  [this] { ++sessionsEnded; }},
             windowName);
     }
 
@@ -158,6 +162,33 @@ TEST_F(ConnMainWindow, OptionsAndProductInformationBlockOnlyTheMainWindow) {
         EXPECT_TRUE(found) << command;
         EXPECT_EQ(seen, Qt::WindowModal) << command << ": the client's dialogs stay usable";
     }
+}
+
+// The information box asks for the connection's name when it is shown: over APPC the
+// partner's LU name comes with the client's first conversation, after the window exists.
+TEST_F(ConnMainWindow, ConnectionInformationShowsTheNameTheConnectionHasWhenAsked) {
+    std::string partner;
+    auto window = makeWindow(qv::KIND_APPC, [&partner] { return partner; });
+    window->showAtStartPlace();
+    std::vector<std::string> shown;
+    for (const char* lu : {"", "NETA.WKS1"}) {
+        partner = lu;
+        QTimer::singleShot(0, [&] {
+            processUntil([&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(top);
+                    if (box == nullptr || !box->isVisible()) continue;
+                    shown.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
+                    box->done(0);
+                    return true;
+                }
+                return false;
+            });
+        });
+        window->runCommand(qv::CMD_INFORMATION);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Connection Information|Mode: APPC\nName: LU=",
+                                               "Connection Information|Mode: APPC\nName: LU=NETA.WKS1"}));
 }
 
 TEST_F(ConnMainWindow, SaveLocationBeepsAndTheNextWindowOpensAtThatPlace) {

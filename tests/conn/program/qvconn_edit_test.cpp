@@ -43,28 +43,7 @@ TEST(QvconnEdit, NamedPipeClientEditsAFileThroughTheEditorAndSavesIt) {
     ASSERT_TRUE(fd.valid());
     ClientEnd client(std::move(fd), qv::Framing::NamedPipe);
     ASSERT_TRUE(client.send(qv::makeBareTextMessage(qv::MSG_OPEN, "Edit test", 0)));
-    ASSERT_TRUE(client.send(qv::makeBareTextMessage(qv::MSG_EDIT_REQUEST, "t.txt")));
-    qv::Message echo;
-    ASSERT_TRUE(client.receive(echo));
-    EXPECT_EQ(echo.header.code, qv::MSG_EDIT_REQUEST);
-    EXPECT_EQ(echo.header.param32, qv::MSG_EDIT_START);
-    ASSERT_TRUE(client.send(qv::makeBareTextMessage(qv::MSG_EDIT_START, "Edit - t.txt", 0, cookie)));
-    ASSERT_TRUE(client.send(qv::makeBareTextMessage(qv::MSG_EDIT_DATA, "hello", 0, cookie)));
-    ASSERT_TRUE(client.send(qv::makeEmptyMessage(qv::MSG_EDIT_END, 0, cookie)));
-
-    std::vector<qv::Message> seen;
-    ASSERT_TRUE(client.receiveUntil(qv::MSG_SAVE_END, seen));
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].header.code, qv::MSG_SAVE_BEGIN);
-    EXPECT_EQ(seen[1].header.code, qv::MSG_SAVE_DATA);
-    EXPECT_EQ(seen[1].text(), "bye");
-    EXPECT_EQ(seen[2].header.param32, cookie);
-    ASSERT_TRUE(client.send(qv::makeEmptyMessage(qv::MSG_SAVE_OK, 0, cookie)));
-
-    seen.clear();
-    ASSERT_TRUE(client.receiveUntil(qv::MSG_EDIT_CLOSED, seen));
-    EXPECT_EQ(seen.back().header.param16, 1);
-    EXPECT_EQ(seen.back().header.param32, cookie);
+    ASSERT_TRUE(editWithOneSave(client, cookie));
     EXPECT_EQ(readFileBytes(key + ".load"), lengthPrefixed("hello"));
     EXPECT_EQ(readFileBytes(key + ".argv"),
               "'Edit\n-\nt.txt\n[LOCAL]'\n/L:V4\n" + qv::editorPipeName(qvconn.pid(), cookie) + "\n");
@@ -72,7 +51,7 @@ TEST(QvconnEdit, NamedPipeClientEditsAFileThroughTheEditorAndSavesIt) {
 
     // No editor runs any more: closing needs no confirmation.
     agent.postClose(offset);
-    seen.clear();
+    std::vector<qv::Message> seen;
     EXPECT_TRUE(client.receiveUntil(qv::MSG_CLOSE, seen));
     EXPECT_EQ(qvconn.wait(EXIT_WAIT_MS), 0);
 }

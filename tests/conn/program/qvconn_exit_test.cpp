@@ -1,8 +1,10 @@
 // qvconn's exit codes from real processes: each failure of attach ends it with its
-// code and one line on standard error, before any window and without readyEvent.
+// code and one line on standard error (without an APPC node: the CONVERT message on
+// standard output), before any window and without readyEvent.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,12 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArgument{"NoSignatureThere", {"@counters"}}),
     [](const testing::TestParamInfo<BadArgument>& info) { return std::string(info.param.name); });
 
-// A block of a kind qvconn cannot serve: the block is given back, nothing is counted.
+// A block qvconn cannot serve: the block is given back, nothing is counted.
 struct UnservedKind {
     const char* name;
     uint16_t kind;
     qv::Service service;
     int exitCode;
+    std::map<std::string, std::string> environment;
 };
 
 void PrintTo(const UnservedKind& kind, std::ostream* out) { *out << kind.name; }
@@ -83,7 +86,7 @@ TEST_P(QvconnUnservedKind, EndsWithItsCodeAndGivesTheBlockBack) {
     // Descriptor 0 of the child is /dev/null: no socket.
     const uint32_t offset = agent.createBlock(GetParam().kind, GetParam().service, 0);
     ChildProcess qvconn;
-    ASSERT_TRUE(qvconn.start({qvconnPath(), std::to_string(offset)}));
+    ASSERT_TRUE(qvconn.start({qvconnPath(), std::to_string(offset)}, GetParam().environment));
     EXPECT_EQ(qvconn.wait(RUN_MS), GetParam().exitCode);
     expectOneErrorLine(qvconn.errors());
     EXPECT_EQ(agent.sessionCount(GetParam().service), 0);
@@ -92,9 +95,24 @@ TEST_P(QvconnUnservedKind, EndsWithItsCodeAndGivesTheBlockBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, QvconnUnservedKind,
-    testing::Values(UnservedKind{"Appc", qv::KIND_APPC, qv::Service::Appc, qv::EXIT_APPC_UNAVAILABLE},
-                    UnservedKind{"TcpIpWithoutSocket", qv::KIND_TCPIP, qv::Service::TcpIp, qv::EXIT_START_FAILED}),
+    testing::Values(UnservedKind{"AppcWithoutItsLibrary", qv::KIND_APPC, qv::Service::Appc, qv::EXIT_APPC_UNAVAILABLE,
+                                 {{"QUORVANE_APPC_LIBRARY", "/nonexistent/libqvappc.so"}}},
+                    UnservedKind{"TcpIpWithoutSocket", qv::KIND_TCPIP, qv::Service::TcpIp, qv::EXIT_START_FAILED, {}}),
     [](const testing::TestParamInfo<UnservedKind>& info) { return std::string(info.param.name); });
+
+// No node serves this runtime directory: the CONVERT message, exit code 8, no window.
+TEST(QvconnExit, AppcWithoutANodeEndsWith8AndSaysTheSubsystemIsNotStarted) {
+    AgentStandIn agent;
+    ASSERT_TRUE(agent.start());
+    const uint32_t offset = agent.createBlock(qv::KIND_APPC, qv::Service::Appc);
+    ChildProcess qvconn;
+    ASSERT_TRUE(qvconn.start({qvconnPath(), std::to_string(offset)}));
+    EXPECT_EQ(qvconn.wait(RUN_MS), qv::EXIT_APPC_NODE_MISSING);
+    EXPECT_EQ(qvconn.output(),
+              "Unexpected return code on CONVERT verb (F012 00000014).\n\tCommunications Manager is not started\n");
+    EXPECT_EQ(agent.sessionCount(qv::Service::Appc), 0);
+    EXPECT_FALSE(agent.waitReady(offset, 0));
+}
 
 TEST(QvconnExit, WindowSystemThatCannotStartEndsWith1AndGivesTheSessionBack) {
     AgentStandIn agent;

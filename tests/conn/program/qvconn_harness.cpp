@@ -1,5 +1,8 @@
-// The agent stand-in, qvconn processes and the client's end for qvconn's tests.
+// The agent stand-in, qvconn processes, the client's end, the edit exchange and the
+// message collector for qvconn's tests.
 #include "qvconn_harness.h"
+
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -97,7 +100,7 @@ bool ClientEnd::receive(qv::Message& message, int timeoutMs) {
     return reader_.receive(message, timeoutMs) == qv::ReceiveStatus::Message;
 }
 
-bool ClientEnd::receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int timeoutMs) {
+bool ClientConnection::receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -106,6 +109,52 @@ bool ClientEnd::receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int 
         seen.push_back(message);
         if (message.header.code == code) return true;
     }
+}
+
+bool editWithOneSave(ClientConnection& client, uint32_t cookie) {
+    qv::Message echo;
+    if (!client.send(qv::makeBareTextMessage(qv::MSG_EDIT_REQUEST, "t.txt")) || !client.receive(echo)) return false;
+    EXPECT_EQ(echo.header.code, qv::MSG_EDIT_REQUEST);
+    EXPECT_EQ(echo.header.param32, qv::MSG_EDIT_START);
+    if (!client.send(qv::makeBareTextMessage(qv::MSG_EDIT_START, "Edit - t.txt", 0, cookie)) ||
+        !client.send(qv::makeBareTextMessage(qv::MSG_EDIT_DATA, "hello", 0, cookie)) ||
+        !client.send(qv::makeEmptyMessage(qv::MSG_EDIT_END, 0, cookie))) {
+        return false;
+    }
+
+    std::vector<qv::Message> seen;
+    if (!client.receiveUntil(qv::MSG_SAVE_END, seen)) return false;
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.front().header.code, qv::MSG_SAVE_BEGIN);
+    if (seen.size() == 3) {
+        EXPECT_EQ(seen[1].header.code, qv::MSG_SAVE_DATA);
+        EXPECT_EQ(seen[1].text(), "bye");
+    }
+    EXPECT_EQ(seen.back().header.param32, cookie);
+    if (!client.send(qv::makeEmptyMessage(qv::MSG_SAVE_OK, 0, cookie))) return false;
+
+    seen.clear();
+    if (!client.receiveUntil(qv::MSG_EDIT_CLOSED, seen)) return false;
+    EXPECT_EQ(seen.back().header.param16, 1);
+    EXPECT_EQ(seen.back().header.param32, cookie);
+    return true;
+}
+
+std::function<void(qv::Message)> MessageCollector::handler() {
+    return [this](qv::Message message) {
+        std::lock_guard<std::mutex> hold(lock_);
+        messages_.push_back(std::move(message));
+    };
+}
+
+size_t MessageCollector::count() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return messages_.size();
+}
+
+std::vector<qv::Message> MessageCollector::messages() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return messages_;
 }
 
 qv::Message dialogItem(const std::string& children, const std::string& type, int id, const std::string& text,

@@ -1,9 +1,12 @@
 // Test harness that plays the agent's part for qvconn with the platform layer: the
 // shared heap with its session counters, connection blocks laid out as the agent lays
 // them out (the 130 bytes, then the readyEvent and closeEvent words), qvconn processes
-// started on a block, and a client's end of the connection with bounded receives.
+// started on a block, a client's end of the connection with bounded receives, and a
+// collector of the messages a receiving thread hands over.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -66,22 +69,52 @@ private:
     pid_t pid_ = -1;
 };
 
-// The client's end of a connection: sends whole messages and receives with a bound.
-class ClientEnd {
+// What a test does with the client's end of a connection, whatever its transport.
+class ClientConnection {
+public:
+    virtual ~ClientConnection() = default;
+
+    virtual bool send(const qv::Message& message) = 0;
+    // The next message within `timeoutMs`; false on time-out or when the connection ended.
+    virtual bool receive(qv::Message& message, int timeoutMs) = 0;
+    bool receive(qv::Message& message) { return receive(message, 15000); }
+    // Receives until a message with `code` comes (collecting everything on the way).
+    bool receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int timeoutMs = 15000);
+};
+
+// The client's end of a named pipe or TCP/IP connection: sends whole messages and
+// receives with a bound.
+class ClientEnd : public ClientConnection {
 public:
     ClientEnd(qv::UniqueFd fd, qv::Framing framing) : fd_(std::move(fd)), reader_(fd_.get(), framing) {}
 
-    bool send(const qv::Message& message);
-    // The next message within `timeoutMs`; false on time-out or when the connection ended.
-    bool receive(qv::Message& message, int timeoutMs = 15000);
-    // Receives until a message with `code` comes (collecting everything on the way).
-    bool receiveUntil(uint32_t code, std::vector<qv::Message>& seen, int timeoutMs = 15000);
+    bool send(const qv::Message& message) override;
+    using ClientConnection::receive;
+    bool receive(qv::Message& message, int timeoutMs) override;
     void close() { fd_.reset(); }
     int fd() const { return fd_.get(); }
 
 private:
     qv::UniqueFd fd_;
     qv::MessageReader reader_;
+};
+
+// The client's side of an edit of "t.txt" holding the record "hello", for an editor
+// (the stand-in) scripted to save "bye" once and wait for both outcomes: the request
+// and its echo, the records, the save relayed back and answered with MSG_SAVE_OK, and
+// the editor's end reported. False where the exchange broke off.
+bool editWithOneSave(ClientConnection& client, uint32_t cookie);
+
+// Collects the messages a receiving thread hands over, from any thread.
+class MessageCollector {
+public:
+    std::function<void(qv::Message)> handler();
+    size_t count();
+    std::vector<qv::Message> messages();
+
+private:
+    std::mutex lock_;
+    std::vector<qv::Message> messages_;
 };
 
 // The MSG_DLG_ITEM of one item: its child count, type keyword, id, text and place
