@@ -111,11 +111,11 @@ set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_CONTACT "Quorvane maintainers <maintainers@quorvane.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dialogs and a record editor on a Linux workstation for REXX programs")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A REXX program, on this machine or on another, describes its dialogs in
- stem variables and calls WinInit, WinDlg, WinEvent and the other functions of
- the Regina function package libqvrexx.so; the agent qvagent shows the dialogs
- on this workstation and sends every user action back. Files handed over with
- WinEdit open in the record editor qvedit (text and hex, ASCII and EBCDIC,
- fixed, variable and delimited records).")
+stem variables and calls WinInit, WinDlg, WinEvent and the other functions of
+the Regina function package libqvrexx.so; the agent qvagent shows the dialogs
+on this workstation and sends every user action back. Files handed over with
+WinEdit open in the record editor qvedit (text and hex, ASCII and EBCDIC,
+fixed, variable and delimited records).")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
