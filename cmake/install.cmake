@@ -125,6 +125,6 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The test that installs this build into a scratch root and runs a REXX program there.
-if(TARGET qv_test_regina AND TARGET qvagent AND TARGET qvconn AND TARGET qvedit AND TARGET qvrexx)
+if(TARGET qv_test_regina AND TARGET qv_appc_core AND TARGET qvagent AND TARGET qvconn AND TARGET qvedit AND TARGET qvrexx)
   add_subdirectory(tests/install)
 endif()
