@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "agent/agent_messages.h"
 #include "appc/node_socket.h"
@@ -81,9 +82,17 @@ TEST_F(AppcNodeStart, ANodeThatCannotStartIsShownWithItsReasonAndTheServiceStays
     const std::string path = appc::nodeConfigPath();
     const qvtest::ClosedPort taken;
     const std::string takenPort = std::to_string(taken.port);
+    // Stand-ins for a node that ends without a reason and for one that never serves.
+    const std::string scripts = qvtest::makeScratchDir("node-stand-ins");
+    const std::string endsAtOnce = scripts + "/ends-at-once";
+    const std::string neverServes = scripts + "/never-serves";
+    std::ofstream(endsAtOnce) << "#!/bin/sh\nexit 7\n";
+    std::ofstream(neverServes) << "#!/bin/sh\nexec sleep 30\n";
+    std::filesystem::permissions(endsAtOnce, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(neverServes, std::filesystem::perms::owner_all);
     const struct {
         const char* what;
-        const char* nodeProgram;
+        std::string nodeProgram;
         std::string config;  // empty: no QVAPPC.CFG
         std::string text;    // what the box says
         bool wholeText;      // else: what it begins with
@@ -95,6 +104,10 @@ TEST_F(AppcNodeStart, ANodeThatCannotStartIsShownWithItsReasonAndTheServiceStays
          head + "cannot take its pipe or port:\ncannot listen on 127.0.0.1 port " + takenPort, false},
         {"no node program", "no-such-node", qvtest::nodeConfig(qvtest::AGENT_LU),
          head + "could not be run: cannot start " + qvtest::binDir() + "/no-such-node", false},
+        {"a node that ends without a reason", endsAtOnce, qvtest::nodeConfig(qvtest::AGENT_LU),
+         head + "ended with exit code 7.", true},
+        {"a node that never serves", neverServes, qvtest::nodeConfig(qvtest::AGENT_LU),
+         head + "did not answer within 5 seconds.", true},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(path);
@@ -111,7 +124,7 @@ TEST_F(AppcNodeStart, ANodeThatCannotStartIsShownWithItsReasonAndTheServiceStays
         else EXPECT_EQ(shown.substr(0, c.text.size()), c.text) << c.what << ": " << shown;
         EXPECT_FALSE(services->running().appc) << c.what;
         EXPECT_FALSE(nodeAnswers()) << c.what;
-        EXPECT_EQ(qvtest::childStartedAs(NODE_PROGRAM_NAME), -1) << c.what << ": nothing left running";
+        EXPECT_TRUE(qvtest::childProcesses().empty()) << c.what << ": nothing left running";
     }
     EXPECT_EQ(notes.count(AGM_SHOW_ERROR), 0);
     EXPECT_EQ(notes.count(AGM_APPC_MISSING), 0);
