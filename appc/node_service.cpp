@@ -20,6 +20,7 @@
 
 #include "appc/frame.h"
 #include "appc/node_socket.h"
+#include "appc/partner_check.h"
 #include "appc/return_codes.h"
 #include "platform/deadline.h"
 #include "platform/named_pipe.h"
@@ -49,6 +50,7 @@ struct PendingAttach {
 
 struct NodeState {
     NodeConfig config;
+    PartnerCheck partners;  // resolved when the node starts
     PipeServer pipe;
     UniqueFd tcpListener;
     uint16_t tcpPort = 0;
@@ -291,12 +293,17 @@ void serveProgram(std::shared_ptr<NodeState> node, UniqueFd program) {
 }
 
 // A partner node allocates a conversation with a program of this node.
-void serveLink(std::shared_ptr<NodeState> node, UniqueFd link) {
+// Only a partner of the directory, reaching this node from its own host, may.
+void serveLink(std::shared_ptr<NodeState> node, UniqueFd link, PeerAddress peer) {
     const FrameRead first = readFrame(link.get(), FIRST_FRAME_WAIT_MS);
     if (first.outcome != ReadOutcome::Frame || first.frame.type != FrameType::Allocate) return;
     const std::optional<AllocateRequest> request = decodeAllocate(first.frame.payload);
     if (!request || !isQualifiedLuName(upperName(request->sourceLu))) {
         writeResult(link.get(), CM_PROGRAM_PARAMETER_CHECK);
+        return;
+    }
+    if (!node->partners.admits(upperName(request->sourceLu), peer)) {
+        writeResult(link.get(), CM_SECURITY_NOT_VALID);
         return;
     }
     if (upperName(request->partnerLu) != node->config.localLu || !modeKnown(*node, request->mode)) {
@@ -378,14 +385,18 @@ void acceptPrograms(std::shared_ptr<NodeState> node) {
 
 void acceptLinks(std::shared_ptr<NodeState> node) {
     for (;;) {
-        UniqueFd link(accept4(node->tcpListener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        sockaddr_storage from{};
+        socklen_t fromSize = sizeof from;
+        UniqueFd link(accept4(node->tcpListener.get(), reinterpret_cast<sockaddr*>(&from), &fromSize, SOCK_CLOEXEC));
         if (!link) {
             if (errno == EBADF || errno == EINVAL) return;
             pauseWhenExhausted(errno);
             continue;
         }
         auto shared = std::make_shared<UniqueFd>(std::move(link));
-        if (!runDetached([node, shared] { serveLink(node, std::move(*shared)); })) pauseWhenExhausted(ENOMEM);
+        PeerAddress peer;
+        if (!peerAddressOf(from, peer)) continue;
+        if (!runDetached([node, shared, peer] { serveLink(node, std::move(*shared), peer); })) pauseWhenExhausted(ENOMEM);
     }
 }
 
@@ -399,6 +410,7 @@ NodeService::NodeService(NodeConfig config) : state_(std::make_shared<NodeState>
 NodeService::~NodeService() { stop(); }
 
 Status NodeService::start() {
+    state_->partners = PartnerCheck(state_->config);
     Status status = state_->pipe.create(NODE_PIPE_NAME);
     if (!status.ok()) return status;
     status = listenTcp(*state_);
@@ -411,6 +423,8 @@ Status NodeService::start() {
 }
 
 uint16_t NodeService::tcpPort() const { return state_->tcpPort; }
+
+const std::vector<std::string>& NodeService::unresolvedPartners() const { return state_->partners.unresolved(); }
 
 void NodeService::stop() {
     // The pipe may be closed only once no thread waits for its clients.

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 #include <pthread.h>
 
 #include "appc/node_config.h"
@@ -27,6 +29,8 @@ public:
     Status start();
     // The TCP port partner nodes reach this node on (the bound one when configured as 0).
     uint16_t tcpPort() const;
+    // The partners whose host gave no address at start: they can reach no program here.
+    const std::vector<std::string>& unresolvedPartners() const;
     // Takes no more local programs and gives the pipe up: its socket and lock files go,
     // so the runtime directory shows no node. Conversations under way end with the process.
     void stop();

@@ -30,6 +30,7 @@ public:
     // Resolves every partner's host with `lookup`; partners whose host gave no address
     // are listed in unresolved() and admit no link.
     PartnerCheck(const NodeConfig& config, const HostLookup& lookup = lookUpHost);
+    PartnerCheck() = default;  // admits no link
 
     // True when `sourceLu` (upper-cased) is a partner and `peer` one of its host's addresses.
     bool admits(const std::string& sourceLu, const PeerAddress& peer) const;

@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     qv::appc::NodeService node(read.config);
     const qv::Status started = node.start();
     if (!started.ok()) return failStart(report, started.message, EXIT_NOT_SERVED);
+    for (const std::string& partner : node.unresolvedPartners())
+        std::fprintf(stderr, "qvappcd: the host of partner %s has no address; its node cannot reach programs here\n", partner.c_str());
     std::printf("qvappcd: LU %s listening on port %u\n", read.config.localLu.c_str(), unsigned(node.tcpPort()));
     std::fflush(stdout);
     if (report >= 0) close(report);

@@ -9,6 +9,7 @@ namespace qv::appc {
 // Return codes of the CPI-C calls (the values CPI-C programs test for).
 inline constexpr int32_t CM_OK = 0;
 inline constexpr int32_t CM_ALLOCATE_FAILURE_RETRY = 2;      // the partner node does not answer
+inline constexpr int32_t CM_SECURITY_NOT_VALID = 6;          // the allocating node is not a partner of the directory
 inline constexpr int32_t CM_TPN_NOT_RECOGNIZED = 9;          // the partner has no such program defined
 inline constexpr int32_t CM_DEALLOCATED_ABEND = 17;          // the partner program ended without deallocating
 inline constexpr int32_t CM_DEALLOCATED_NORMAL = 18;         // the partner deallocated; the conversation is over

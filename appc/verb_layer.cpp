@@ -28,6 +28,7 @@ uint16_t primaryFor(int32_t code) {
         case CM_PROGRAM_STATE_CHECK:
             return AP_STATE_CHECK;
         case CM_ALLOCATE_FAILURE_RETRY:
+        case CM_SECURITY_NOT_VALID:
         case CM_TPN_NOT_RECOGNIZED:
         case CM_PARAMETER_ERROR:
             return AP_ALLOCATION_ERROR;

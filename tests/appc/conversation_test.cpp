@@ -54,7 +54,8 @@ Bytes pattern(size_t size) {
 class AppcTwoNodes : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(nodeB.start(qvtest::nodeConfig("NETA.WKSB")));
+        // B admits links from A's host; B never allocates to A, so the port is not used.
+        ASSERT_TRUE(nodeB.start(qvtest::nodeConfig("NETA.WKSB", "partner NETA.WKSA 127.0.0.1 6250\n")));
         ASSERT_TRUE(nodeA.start(qvtest::nodeConfig(
             "NETA.WKSA", "partner NETA.WKSB 127.0.0.1 " + std::to_string(nodeB.port()) + "\npartner NETA.DOWN 127.0.0.1 " +
                              std::to_string(closedPort.port) + "\n")));
@@ -157,6 +158,18 @@ TEST_F(AppcTwoNodes, AllocationsThatCannotBeMadeGetTheirReturnCodes) {
         EXPECT_EQ(allocate(*onA, id, c.allocation), c.expected) << c.what;
         EXPECT_EQ(onA->send(id, text("x"), 1), CM_PROGRAM_PARAMETER_CHECK) << c.what << ": the conversation is gone";
     }
+}
+
+// A node that B's directory does not list reaches B's port but no program there.
+TEST_F(AppcTwoNodes, ANodeOutsideThePartnerDirectoryIsRefused) {
+    qvtest::TestNode stranger;
+    ASSERT_TRUE(stranger.start(qvtest::nodeConfig("NETA.WKSC", "partner NETA.WKSB 127.0.0.1 " + std::to_string(nodeB.port()) + "\n")));
+    Conversations onC(stranger.socketPath(), WAIT_LIMIT_MS);
+    uint8_t id[8];
+    EXPECT_EQ(allocate(onC, id), CM_SECURITY_NOT_VALID);
+    uint8_t accepted[8];
+    EXPECT_EQ(allocate(*onA, id), CM_OK) << "a partner still reaches B";
+    EXPECT_EQ(onB->accept(accepted, "QVTEST"), CM_OK);
 }
 
 TEST_F(AppcTwoNodes, CallsOutOfStateOrWithBadArgumentsAreRefused) {

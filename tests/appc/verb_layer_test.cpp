@@ -54,7 +54,8 @@ Vcb defineTp(const std::string& name) {
 class AppcVerbs : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(nodeB.start(qvtest::nodeConfig("NETA.WKSB")));
+        // B admits links from A's host; B never allocates to A, so the port is not used.
+        ASSERT_TRUE(nodeB.start(qvtest::nodeConfig("NETA.WKSB", "partner NETA.WKSA 127.0.0.1 6250\n")));
         ASSERT_TRUE(nodeA.start(qvtest::nodeConfig("NETA.WKSA", "partner NETA.WKSB 127.0.0.1 " + std::to_string(nodeB.port()) + "\n")));
         onA = std::make_unique<Conversations>(nodeA.socketPath(), WAIT_LIMIT_MS);
         onB = std::make_unique<Conversations>(nodeB.socketPath(), WAIT_LIMIT_MS);
