@@ -341,13 +341,19 @@ bool Conversations::nodeAnswers() { return connectNode(nodeSocket_).valid(); }
 int32_t Conversations::definitionRequest(bool define, const std::string& name) {
     if (name.empty() || name.size() > MAX_TP_NAME) return CM_PROGRAM_PARAMETER_CHECK;
     std::lock_guard lock(mutex_);
-    if (!definitions_) definitions_ = connectNode(nodeSocket_);
-    if (!definitions_) return CM_PRODUCT_SPECIFIC_ERROR;
-    ResultReply reply;
-    const int32_t code = exchangeWithNode(definitions_.get(), define ? FrameType::DefineTp : FrameType::DeleteTp,
-                                          std::vector<uint8_t>(name.begin(), name.end()), reply);
-    if (code == CM_PRODUCT_SPECIFIC_ERROR) definitions_.reset();
-    return code;
+    // A kept connection may belong to a node that has since restarted: then the request
+    // is made once more on a fresh connection.
+    const bool kept = bool(definitions_);
+    for (int attempt = kept ? 2 : 1; attempt > 0; --attempt) {
+        if (!definitions_) definitions_ = connectNode(nodeSocket_);
+        if (!definitions_) return CM_PRODUCT_SPECIFIC_ERROR;
+        ResultReply reply;
+        const int32_t code = exchangeWithNode(definitions_.get(), define ? FrameType::DefineTp : FrameType::DeleteTp,
+                                              std::vector<uint8_t>(name.begin(), name.end()), reply);
+        if (code != CM_PRODUCT_SPECIFIC_ERROR) return code;
+        definitions_.reset();
+    }
+    return CM_PRODUCT_SPECIFIC_ERROR;
 }
 
 int32_t Conversations::defineTp(const std::string& name) { return definitionRequest(true, name); }

@@ -273,6 +273,19 @@ TEST(AppcNode, WithoutANodeCallsThatNeedItAnswerProductSpecificError) {
     EXPECT_EQ(table.defineTp("QVTEST"), CM_PRODUCT_SPECIFIC_ERROR);
 }
 
+// A program that outlives its node defines and deletes at the node started after it,
+// at the first try.
+TEST(AppcNode, DefinitionsReachANodeStartedAgain) {
+    qvtest::TestNode node;
+    ASSERT_TRUE(node.startInOwnDirectories(qvtest::nodeConfig("NETA.AGAIN")));
+    Conversations table(node.socketPath(), WAIT_LIMIT_MS);
+    ASSERT_EQ(table.defineTp("QVTEST"), CM_OK);
+    node.kill();
+    ASSERT_TRUE(node.startInOwnDirectories(qvtest::nodeConfig("NETA.AGAIN")));
+    EXPECT_EQ(table.defineTp("QVTEST"), CM_OK);
+    EXPECT_EQ(table.deleteTp("QVTEST"), CM_OK);
+}
+
 TEST(AppcNode, RefusesToStartWithoutAUsableConfigurationOrPipe) {
     qvtest::TestNode first;
     ASSERT_TRUE(first.start(qvtest::nodeConfig("NETA.FIRST")));
