@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unordered_set>
 
+#include "rexx/appc_receiver.h"
 #include "shared/byte_order.h"
 
 namespace qv::rexx {
@@ -79,6 +80,7 @@ void endReceiver(ClientConnection& connection) {
         std::lock_guard hold(connection.stateLock);
         if (connection.transport) ::shutdown(connection.transport.get(), SHUT_RDWR);
     }
+    if (connection.appc) interruptAppcReceiver(*connection.appc);
     connection.receiver.join();
 }
 
@@ -89,6 +91,7 @@ void forgetSession(ClientConnection& connection) {
         putU32Le(connection.block.data() + block_offset::handle, uint32_t(NO_TRANSPORT));
         connection.sender.reset();
         connection.transport.reset();
+        connection.appc.reset();
     }
     connection.events.clear();
     connection.reply.clear();

@@ -1,7 +1,7 @@
 // The client's record of one connection: its copy of the 130-byte ConnectionBlock and,
 // beside it, what a 64-bit process cannot keep in the block's 32-bit fields (transport
-// descriptor, message sender, receive thread, event queue, reply slot, the two set-up
-// signals, the TCP/IP target, the files of its editing sessions).
+// descriptor or APPC session, message sender, receive thread, event queue, reply slot,
+// the two set-up signals, the TCP/IP target, the files of its editing sessions).
 // The connection handle that REXX programs hold is the record's address in decimal;
 // the block comes first, so that address names the bytes "$CONNBLK". A registry of live
 // records is the only way from a handle text back to a record (see handle_check.h).
@@ -21,6 +21,8 @@
 
 namespace qv::rexx {
 
+struct AppcSession;
+
 // `handle` of a block whose connection has no transport.
 inline constexpr int32_t NO_TRANSPORT = -1;
 
@@ -30,13 +32,14 @@ struct ClientConnection {
     // Guards `block`, `transport` and `sender` between the REXX thread and the receive thread.
     mutable std::mutex stateLock;
     UniqueFd transport;  // closed only when the record is released, so its number is never reused early
+    std::shared_ptr<AppcSession> appc;  // APPC: the library and the session's programs and conversations
     std::unique_ptr<MessageSender> sender;
     std::thread receiver;
     EventQueue events;
     ReplySlot reply;
     ClientFiles files;  // the files of this connection's editing sessions
     // The block's readyEvent serves two hand-overs, each with its own signal here so
-    // that neither side can reset the other's: the TCP/IP receive thread posts
+    // that neither side can reset the other's: the TCP/IP or APPC receive thread posts
     // `setUp` when its set-up is done or failed (WinOpen waits for it); WinClose, a
     // reopening WinOpen and WinTerm post `letGo` to let the thread finish.
     uint32_t setUpWord = 0;
@@ -47,7 +50,7 @@ struct ClientConnection {
     // hand-off overwrites the block's copy, and a reopening WinOpen needs them again.
     uint32_t tcpAddress = 0;
     uint16_t tcpPort = 0;
-    // WinClose has ended the session from this side (REXX thread only): a TCP/IP
+    // WinClose has ended the session from this side (REXX thread only): a TCP/IP or APPC
     // connection may then be opened again even while its receive thread lingers.
     bool closeSent = false;
 };
@@ -71,8 +74,9 @@ std::string handleText(const ClientConnection& connection);
 // Ends the receive thread, if one was started, and waits until it is gone.
 void endReceiver(ClientConnection& connection);
 
-// Takes back what an ended session left (receive thread, transport, sender), so the
-// connection can be opened again: `handle` -1, the event queue and reply slot empty.
+// Takes back what an ended session left (receive thread, transport, sender, APPC
+// session), so the connection can be opened again: `handle` -1, the event queue and
+// reply slot empty.
 void forgetSession(ClientConnection& connection);
 
 // Block fields, read and written under `stateLock`.

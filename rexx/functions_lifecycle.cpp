@@ -1,6 +1,8 @@
 // WinOpen, WinClose, WinTerm, WinCheck and WinDlg: a connection's and its dialogs' lives.
 #include <cerrno>
+#include <cstdio>
 
+#include "rexx/appc_receiver.h"
 #include "rexx/call_result.h"
 #include "rexx/entry_points.h"
 #include "rexx/handle_check.h"
@@ -60,8 +62,14 @@ std::string openConnection(ClientConnection& connection, const Message& open) {
         }
         return errorText("TCPIP", OPEN_NOT_SENT);
     }
-    // The APPC transport is not available on this system.
-    return errorText("APPC", SETUP_FAILED);
+    if (!openAppcTransport(connection)) return errorText("APPC", SETUP_FAILED);
+    const Delivery delivery = deliverMessage(connection, open);
+    if (delivery == Delivery::Written) return "0";
+    const bool titleLost = delivery == Delivery::PayloadFailed;
+    if (titleLost || delivery == Delivery::HeaderFailed) {
+        std::fprintf(stderr, "Error: CMSEND #%d RC=%d\n", titleLost ? 2 : 1, int(lastSendFailure(*connection.appc)));
+    }
+    return errorText("APPC", titleLost ? TITLE_NOT_SENT : OPEN_NOT_SENT);
 }
 
 std::string openDialog(ClientConnection& connection, uint16_t n) {
@@ -108,8 +116,8 @@ QV_REXX_FUNCTION(RexxWinClose) {
     if (kind == KIND_NPIPE) {
         closePipeTransport(*connection);
     } else {
-        // The TCP/IP receive thread ends once qvconn's own MSG_CLOSE has arrived.
-        closeTcpTransport(*connection);
+        // The TCP/IP or APPC receive thread ends once qvconn's own MSG_CLOSE has arrived.
+        letReceiverFinish(*connection);
     }
     setResult(result, handleText(*connection));
     return CALL_DONE;

@@ -20,6 +20,7 @@
 #include "platform/named_pipe.h"
 #include "rexx/call_result.h"
 #include "rexx/client_files.h"
+#include "rexx/receive_loop.h"
 #include "rexx/text.h"
 #include "shared/byte_order.h"
 #include "shared/message_codes.h"
@@ -43,48 +44,15 @@ void adoptBlock(ClientConnection& connection, const Message& reply) {
     std::memcpy(connection.block.data(), reply.payload.data(), CONNECTION_BLOCK_SIZE);
 }
 
-// The receive thread's last act: nothing will be queued or answered any more.
-void receiverEnded(ClientConnection& connection) {
-    connection.events.markEnded();
-    connection.reply.markEnded();
-}
-
-// The transport broke: no more traffic, `handle` -1, the editing files closed, MSG_LOST
-// for WinEvent.
-void connectionLost(ClientConnection& connection, int fd) {
-    ::shutdown(fd, SHUT_RDWR);
-    setTransportHandle(connection, NO_TRANSPORT);
-    closeClientFiles(connection);
-    connection.events.append(makeEmptyMessage(MSG_LOST));
-}
-
-// Reads and routes messages until the transport ends or qvconn sends MSG_CLOSE. A
-// payload cut off by the end of the stream turns its message into MSG_CLOSE. Returns
-// true when it ended with MSG_CLOSE.
-bool receiveUntilClosed(ClientConnection& connection, MessageReader& reader) {
-    for (;;) {
-        Message message;
-        const ReceiveStatus status = reader.receive(message);
-        if (status == ReceiveStatus::PayloadCut) {
-            message.header.code = MSG_CLOSE;
-        } else if (status != ReceiveStatus::Message) {
-            connectionLost(connection, reader.fd());
-            return false;
-        }
-        if (message.header.code == MSG_CLOSE) {
-            // Files are closed before WinEvent can see the end; once it can, the queue
-            // has ended too, so WinClose knows this thread only waits to be let go.
-            closeClientFiles(connection);
-            connection.events.appendLast(std::move(message));
-            return true;
-        }
-        DispatchMessage(connection, std::move(message));
-    }
+// The receiving side of a pipe or socket read through `reader`.
+ReceiveSide streamSide(MessageReader& reader) {
+    return {[&reader](Message& message) { return reader.receive(message); },
+            [fd = reader.fd()] { ::shutdown(fd, SHUT_RDWR); }};
 }
 
 void pipeReceiver(ClientConnection* connection, int fd) {
     MessageReader reader(fd, Framing::NamedPipe);
-    receiveUntilClosed(*connection, reader);
+    receiveUntilClosed(*connection, streamSide(reader));
     receiverEnded(*connection);
 }
 
@@ -161,7 +129,7 @@ void tcpReceiver(ClientConnection* connection) {
     connection->reply.markStarted();
     connection->setUp.post();
 
-    const bool closedByPeer = receiveUntilClosed(*connection, *reader);
+    const bool closedByPeer = receiveUntilClosed(*connection, streamSide(*reader));
     receiverEnded(*connection);
     if (!closedByPeer) return;
     // qvconn closed the connection: stay until WinClose (or WinTerm) lets go.
@@ -274,7 +242,7 @@ bool openTcpTransport(ClientConnection& connection) {
     return transportHandle(connection) != NO_TRANSPORT;
 }
 
-void closeTcpTransport(ClientConnection& connection) {
+void letReceiverFinish(ClientConnection& connection) {
     connection.letGo.post();
     if (connection.events.hasEnded() && connection.receiver.joinable()) connection.receiver.join();
 }

@@ -1,6 +1,7 @@
 // The client's transports: the named-pipe hand-off with the agent, the TCP/IP target,
 // opening a connection (named pipe: at once; TCP/IP: by the receive thread, which also
-// does the TCP/IP hand-off), the receive threads, SendMessage and DispatchMessage.
+// does the TCP/IP hand-off), the pipe and TCP/IP receive threads, SendMessage and
+// DispatchMessage. The APPC transport is appc_receiver.h.
 // Messages are framed by the platform's message layer; one MessageSender per connection
 // serialises whole messages from the REXX thread and the receive thread.
 #pragma once
@@ -22,8 +23,9 @@ inline constexpr uint16_t DEFAULT_TCP_PORT = 7000;
 inline constexpr int HANDOFF_WAIT_MS = 60000;
 // The environment variable that sets another hand-off limit in milliseconds (tests).
 inline constexpr char HANDOFF_WAIT_VARIABLE[] = "QUORVANE_HANDOFF_WAIT_MS";
-// "ERROR TCPIP 1112": the receivers on TCP/IP skip payloads above 32768 bytes, so a
-// message that would carry more is not sent there (nor anything else of that call).
+// "ERROR TCPIP 1112" (or "ERROR APPC 1112"): the receivers on TCP/IP and APPC skip
+// payloads above 32768 bytes, so a message that would carry more is not sent there (nor
+// anything else of that call).
 inline constexpr int MESSAGE_TOO_LONG = 1112;
 
 // The hand-off limit: QUORVANE_HANDOFF_WAIT_MS when it holds a positive number, else
@@ -71,9 +73,9 @@ Status openPipeTransport(ClientConnection& connection);
 // connection is open.
 bool openTcpTransport(ClientConnection& connection);
 
-// WinClose on TCP/IP: lets the receive thread finish once qvconn's MSG_CLOSE is in, and
-// waits for it when that has already happened, so `handle` is settled on return.
-void closeTcpTransport(ClientConnection& connection);
+// WinClose on TCP/IP and APPC: lets the receive thread finish once qvconn's MSG_CLOSE is
+// in, and waits for it when that has already happened, so `handle` is settled on return.
+void letReceiverFinish(ClientConnection& connection);
 
 enum class Delivery { NoTransport, TooLong, Written, HeaderFailed, PayloadFailed };
 

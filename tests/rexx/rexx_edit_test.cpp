@@ -84,9 +84,7 @@ void runEditCase(const EditCase& c, const std::string& transport) {
     scenario.arguments = {c.file, existed && !absolute ? (c.before.empty() ? "empty" : bytesHex(c.before)) : "-", c.option,
                           std::to_string(c.events.size()), mode};
     const Outcome outcome = runScenario(scenario);
-    EXPECT_TRUE(outcome.finished) << "regina did not end in time";
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.errors, "");
+    expectCleanRun(outcome);
 
     std::vector<std::string> expected = {c.answer.empty() ? "match=1" : "match=0"};
     for (const std::string& event : c.events) expected.push_back("event=" + event);
@@ -188,9 +186,12 @@ TEST(RexxEdit, FilesAreSentAndSavedOverTheNamedPipe) {
     for (const EditCase& c : editCases()) runEditCase(c, "pipe");
 }
 
-TEST(RexxEdit, AFileIsSentAndSavedOverTcpIp) {
-    for (const EditCase& c : editCases()) {
-        if (std::string(c.name) == "CrLfFileSaved" || std::string(c.name) == "BinaryFileSaved") runEditCase(c, "tcp");
+TEST(RexxEdit, AFileIsSentAndSavedOverTcpIpAndAppc) {
+    for (const char* transport : {"tcp", "appc"}) {
+        for (const EditCase& c : editCases()) {
+            const std::string name = c.name;
+            if (name == "CrLfFileSaved" || name == "BinaryFileSaved" || name == "LongLine") runEditCase(c, transport);
+        }
     }
 }
 
@@ -217,9 +218,7 @@ TEST(RexxEdit, SessionsKeepTheirCookiesAndUnaskedEchoesOpenNothing) {
         "on MSG_EDIT_END\n  save 1 first saved\n  save 2 browse saved\n" +
         std::string(SAVED) + REFUSED;
     const Outcome outcome = runScenario(scenario);
-    EXPECT_TRUE(outcome.finished);
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.errors, "");
+    expectCleanRun(outcome);
     const std::vector<std::string> expected = {
         "first=1", "event='FIRST'", "second=1", "news=SAVED 1", "event='SAVED'", "event='REFUSED'",
         "one.txt=" + upperHex("first saved\r\n"), "two.txt=" + upperHex("second\r\n"), "planted.txt=none", "other.txt=none",

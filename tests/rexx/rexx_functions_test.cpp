@@ -1,7 +1,7 @@
 // The REXX function package under regina, against a scripted agent and qvconn: RES.
 // stems, the bytes of every message a function sends, events turned into statements,
-// the ends of a connection, hand-off failures and limits, TCP/IP (its payload limit and
-// reopening), a busy connection pipe, edge cases, and bad calls of every kind.
+// the ends of a connection, hand-off failures and limits, TCP/IP and APPC (their payload
+// limit and reopening), a busy connection pipe, edge cases, and bad calls of every kind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,25 +19,6 @@
 using namespace qvrexx_test;
 
 namespace {
-
-// The hex of an item definition: nine fields, each followed by 0xEF, an empty one
-// written as 0xFF, then the NUL.
-std::string itemHex(const std::vector<std::string>& fields) {
-    std::string payload;
-    for (const std::string& field : fields) payload += (field.empty() ? std::string("\xFF") : field) + "\xEF";
-    payload += std::string(1, '\0');
-    return headerHex(qv::MSG_DLG_ITEM, uint32_t(payload.size())) + bytesHex(payload);
-}
-
-std::string bareHex(uint32_t code, const std::string& text, uint16_t param16 = 0, uint32_t param32 = 0) {
-    return headerHex(code, uint32_t(text.size()), param16, param32) + bytesHex(text);
-}
-
-void expectCleanRun(const Outcome& outcome) {
-    EXPECT_TRUE(outcome.finished) << "regina did not end in time";
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.errors, "");
-}
 
 std::string repeated(char c, size_t count) { return std::string(count, c); }
 
@@ -279,7 +260,7 @@ TEST(RexxHandOff, RefusedAndBrokenHandOffsGiveErrorTexts) {
 }
 
 TEST(RexxHandOff, AReadyAnswerArrivingInPiecesIsAssembled) {
-    for (const char* transport : {"pipe", "tcp"}) {
+    for (const char* transport : {"pipe", "tcp", "appc"}) {
         SCOPED_TRACE(transport);
         const Outcome outcome = runScenario(makeScenario("pieces.rexx", transport, "pieces"));
         expectCleanRun(outcome);
@@ -327,7 +308,8 @@ TEST(RexxErrors, ForgedHandlesWrongCountsAndAbsurdArgumentsGiveTexts) {
     Scenario scenario = makeScenario("errors.rexx");
     scenario.peerRules = "on MSG_MSGBOX\n  msgbox " + repeated('A', 300) + "\n";
     const Outcome outcome = runScenario(scenario);
-    expectCleanRun(outcome);
+    // No APPC node runs for this test: the APPC connection's set-up says why it failed.
+    expectCleanRun(outcome, "Error: CMALLC RC=20\n");
 
     const std::regex forgedLine(R"((Win\w+)\(x[^)]*\) handle (\S*) = (.*))");
     const std::regex unreadable("ERROR MEMORY 1011");
@@ -431,83 +413,107 @@ TEST(RexxExample, ColourPickerRunsItsDialogToTheEnd) {
     EXPECT_EQ(records[records.size() - 2], headerHex(qv::MSG_CLOSE, 0));
 }
 
-TEST(RexxTooLong, MessagesATcpIpReceiverWouldSkipAreRefusedAndNothingIsSent) {
-    const std::string refused = "ERROR TCPIP 1112";
-    const struct {
-        const char* transport;
-        std::vector<std::string> expected;
-    } cases[] = {
-        {"tcp", {"longtitle=" + refused, "check=CLOSED", "open=0", "field=" + refused, "fits=32767", "list=" + refused,
-                 "msgbox=" + refused, "dialog=" + refused + " CLOSED", "add=" + refused, "edit=" + refused, "close=1", "term=0"}},
-        // The named pipe has no such limit: everything goes.
-        {"pipe", {"longtitle=0", "check=OPEN", "open=ERROR NPIPES 106", "field=32768", "fits=32767", "list=3", "msgbox=OK",
-                  "dialog=OPENED OPENED", "add=ERROR DIALOG 1003", "edit=ERROR FILE 1205", "close=1", "term=0"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.transport);
-        Scenario scenario = makeScenario("too_long.rexx", c.transport);
-        // The named pipe takes the long file name; the client cannot open such a file.
+namespace {
+
+// What the TCP/IP and APPC cases of a test expect to differ in.
+struct StreamTransport {
+    const char* name;  // the scenario's transport
+    const char* area;  // of its error texts
+};
+const StreamTransport STREAM_TRANSPORTS[] = {{"tcp", "TCPIP"}, {"appc", "APPC"}};
+
+}  // namespace
+
+TEST(RexxTooLong, MessagesATcpIpOrAppcReceiverWouldSkipAreRefusedAndNothingIsSent) {
+    for (const StreamTransport& transport : STREAM_TRANSPORTS) {
+        SCOPED_TRACE(transport.name);
+        const std::string refused = "ERROR " + std::string(transport.area) + " 1112";
+        Scenario scenario = makeScenario("too_long.rexx", transport.name);
         scenario.peerRules = "on MSG_MSGBOX\n  msgbox OK\non MSG_EDIT_REQUEST\n  echo\n";
         const Outcome outcome = runScenario(scenario);
-        EXPECT_TRUE(outcome.finished);
-        EXPECT_EQ(outcome.output, c.expected);
-        const std::vector<std::string> records = recordsOf(outcome, 1);
-        if (std::string(c.transport) == "pipe") {
-            ASSERT_GE(records.size(), 5u);
-            EXPECT_EQ(records[0], bareHex(qv::MSG_OPEN, repeated('t', 32769)));
-            continue;
-        }
-        // Only what fits went out: the 32768-byte title and the field of 32767 bytes.
+        expectCleanRun(outcome);
         const std::vector<std::string> expected = {
+            "longtitle=" + refused, "check=CLOSED", "open=0", "field=" + refused, "fits=32767", "list=" + refused,
+            "msgbox=" + refused, "dialog=" + refused + " CLOSED", "add=" + refused, "edit=" + refused, "close=1", "term=0"};
+        EXPECT_EQ(outcome.output, expected);
+        // Only what fits went out: the 32768-byte title and the field of 32767 bytes.
+        const std::vector<std::string> records = {
             bareHex(qv::MSG_OPEN, repeated('T', 32768)),
             headerHex(qv::MSG_CTL_CLEAR, 0, 1002, 1001),
             textMessageHex(qv::MSG_CTL_SET, repeated('g', 32767), 1002, 1001),
             headerHex(qv::MSG_CLOSE, 0),
             "END",
         };
-        EXPECT_EQ(records, expected);
+        EXPECT_EQ(recordsOf(outcome, 1), records);
+        // Over APPC the 32768-byte title went as a header and eight pieces of 4096 bytes.
+        if (std::string(transport.name) == "appc") {
+            EXPECT_EQ(notesOf(outcome, "r1"), appcRecordSizes(records));
+        }
     }
 }
 
-TEST(RexxTcp, AHandleOpensAgainAfterWinCloseALostConnectionAndACutPayload) {
-    Scenario scenario = makeScenario("reopen.rexx", "tcp");
-    scenario.peerRules =
-        "on MSG_CLOSE 1\n  close\n"
-        "on MSG_OPEN 2\n  hangup\n"
-        "on MSG_DLG_SHOW 3\n  cut 1001 DIALOGOPENING\n"
-        "on MSG_MSGBOX 4\n  msgbox YES\n"
-        "on MSG_CLOSE 4\n  close\n";
+TEST(RexxTooLong, TheNamedPipeTakesEveryLength) {
+    Scenario scenario = makeScenario("too_long.rexx", "pipe");
+    // The named pipe takes the long file name; the client cannot open such a file.
+    scenario.peerRules = "on MSG_MSGBOX\n  msgbox OK\non MSG_EDIT_REQUEST\n  echo\n";
     const Outcome outcome = runScenario(scenario);
-    expectCleanRun(outcome);
-    const std::vector<std::string> expected = {
-        "open1=0", "again1=ERROR TCPIP 1109", "close1=1",
-        // qvconn went away: LEAVE, and the handle is closed.
-        "open2=0", "event2=LEAVE", "check2=CLOSED",
-        // A payload cut off ends the session as MSG_CLOSE does: LEAVE, and the handle
-        // stays until WinClose.
-        "open3=0", "event3=LEAVE", "check3=OPEN", "close3=1", "closed3=CLOSED", "second3=ERROR TCPIP 1120",
-        // A new session numbers its resources from 1001 again.
-        "open4=0", "res4=1001", "msgbox4=YES", "close4=1", "event4=LEAVE", "term=0",
-    };
+    EXPECT_TRUE(outcome.finished);
+    const std::vector<std::string> expected = {"longtitle=0", "check=OPEN", "open=ERROR NPIPES 106", "field=32768", "fits=32767",
+                                               "list=3", "msgbox=OK", "dialog=OPENED OPENED", "add=ERROR DIALOG 1003",
+                                               "edit=ERROR FILE 1205", "close=1", "term=0"};
     EXPECT_EQ(outcome.output, expected);
-    const std::vector<std::string> first = {bareHex(qv::MSG_OPEN, "First"), headerHex(qv::MSG_CLOSE, 0), "END"};
-    EXPECT_EQ(recordsOf(outcome, 1), first);
-    const std::vector<std::string> second = {bareHex(qv::MSG_OPEN, "Second"), "END"};
-    EXPECT_EQ(recordsOf(outcome, 2), second);
-    const std::vector<std::string> third = recordsOf(outcome, 3);
-    ASSERT_EQ(third.size(), 5u);
-    EXPECT_EQ(third.front(), bareHex(qv::MSG_OPEN, "Third"));
-    EXPECT_EQ(third[3], headerHex(qv::MSG_DLG_SHOW, 0));
-    const std::vector<std::string> fourth = {bareHex(qv::MSG_OPEN, "Fourth"), textMessageHex(qv::MSG_MSGBOX, "Back?\xEFYESNO"),
-                                             headerHex(qv::MSG_CLOSE, 0), "END"};
-    EXPECT_EQ(recordsOf(outcome, 4), fourth);
+    const std::vector<std::string> records = recordsOf(outcome, 1);
+    ASSERT_GE(records.size(), 5u);
+    EXPECT_EQ(records[0], bareHex(qv::MSG_OPEN, repeated('t', 32769)));
 }
 
-TEST(RexxTcp, QvconnClosingRightAfterTheHandOffIsNeverLost) {
-    const Outcome outcome = runScenario(makeScenario("close_at_once.rexx", "tcp", "closeafter"));
-    expectCleanRun(outcome);
-    const std::vector<std::string> expected = {"good=25"};
-    EXPECT_EQ(outcome.output, expected);
+TEST(RexxReopen, AHandleOpensAgainAfterWinCloseALostConnectionAndACutPayload) {
+    for (const StreamTransport& transport : STREAM_TRANSPORTS) {
+        SCOPED_TRACE(transport.name);
+        Scenario scenario = makeScenario("reopen.rexx", transport.name);
+        scenario.peerRules =
+            "on MSG_CLOSE 1\n  close\n"
+            "on MSG_OPEN 2\n  hangup\n"
+            "on MSG_DLG_SHOW 3\n  cut 1001 DIALOGOPENING\n"
+            "on MSG_MSGBOX 4\n  msgbox YES\n"
+            "on MSG_CLOSE 4\n  close\n";
+        const Outcome outcome = runScenario(scenario);
+        const std::string area = transport.area;
+        // Over APPC the open session's second WinOpen also says why on standard error.
+        expectCleanRun(outcome, area == "APPC" ? "Error: APPC connection already open\n" : "");
+        const std::vector<std::string> expected = {
+            "open1=0", "again1=ERROR " + area + " 1109", "close1=1",
+            // qvconn went away: LEAVE, and the handle is closed.
+            "open2=0", "event2=LEAVE", "check2=CLOSED",
+            // A payload cut off ends the session as MSG_CLOSE does: LEAVE, and the handle
+            // stays until WinClose.
+            "open3=0", "event3=LEAVE", "check3=OPEN", "close3=1", "closed3=CLOSED", "second3=ERROR " + area + " 1120",
+            // A new session numbers its resources from 1001 again.
+            "open4=0", "res4=1001", "msgbox4=YES", "close4=1", "event4=LEAVE", "term=0",
+        };
+        EXPECT_EQ(outcome.output, expected);
+        const std::vector<std::string> first = {bareHex(qv::MSG_OPEN, "First"), headerHex(qv::MSG_CLOSE, 0), "END"};
+        EXPECT_EQ(recordsOf(outcome, 1), first);
+        const std::vector<std::string> second = {bareHex(qv::MSG_OPEN, "Second"), "END"};
+        EXPECT_EQ(recordsOf(outcome, 2), second);
+        const std::vector<std::string> third = recordsOf(outcome, 3);
+        ASSERT_EQ(third.size(), 5u);
+        EXPECT_EQ(third.front(), bareHex(qv::MSG_OPEN, "Third"));
+        EXPECT_EQ(third[3], headerHex(qv::MSG_DLG_SHOW, 0));
+        const std::vector<std::string> fourth = {bareHex(qv::MSG_OPEN, "Fourth"), textMessageHex(qv::MSG_MSGBOX, "Back?\xEFYESNO"),
+                                                 headerHex(qv::MSG_CLOSE, 0), "END"};
+        EXPECT_EQ(recordsOf(outcome, 4), fourth);
+    }
+}
+
+TEST(RexxReopen, QvconnClosingRightAfterTheHandOffIsNeverLost) {
+    for (const StreamTransport& transport : STREAM_TRANSPORTS) {
+        SCOPED_TRACE(transport.name);
+        const Outcome outcome = runScenario(makeScenario("close_at_once.rexx", transport.name, "closeafter"));
+        expectCleanRun(outcome);
+        const std::vector<std::string> expected = {"good=25"};
+        EXPECT_EQ(outcome.output, expected);
+    }
 }
 
 TEST(RexxHandOff, AnAgentThatNeverAnswersIsGivenUpAtTheLimit) {

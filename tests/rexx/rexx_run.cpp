@@ -1,17 +1,21 @@
 // Scenario runner for the REXX tests; see rexx_run.h.
 #include "rexx_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "child_process.h"
 #include "regina_environment.h"
+#include "shared/message_codes.h"
 #include "test_dirs.h"
 #include "test_files.h"
+#include "test_node.h"
 #include "test_waits.h"
 
 namespace qvrexx_test {
@@ -27,6 +31,7 @@ Scenario makeScenario(std::string script, std::string transport, std::string han
     scenario.script = std::move(script);
     scenario.transport = std::move(transport);
     scenario.handoff = std::move(handoff);
+    if (scenario.transport == "appc") scenario.nodeConfig = qvtest::nodeConfig("NETA.WKS1");
     return scenario;
 }
 
@@ -38,6 +43,11 @@ Outcome runScenario(const Scenario& scenario) {
     const std::string readyPath = dir + "/ready";
     std::ofstream(rulesPath) << scenario.peerRules;
 
+    qvtest::TestNode node;
+    if (!scenario.nodeConfig.empty() && !node.startInOwnDirectories(scenario.nodeConfig)) {
+        outcome.errors = "the node did not start: " + node.process().errors();
+        return outcome;
+    }
     qvtest::ChildProcess peer;
     std::vector<std::string> peerCommand{qvtest::binDir() + "/qvrexx_scripted_peer", "--transport", scenario.transport, "--script",
                                          rulesPath, "--record", recordPath, "--ready", readyPath, "--handoff", scenario.handoff};
@@ -50,7 +60,9 @@ Outcome runScenario(const Scenario& scenario) {
 
     const std::string script = scenario.script.front() == '/' ? scenario.script : std::string(QV_REXX_SCRIPTS) + "/" + scenario.script;
     std::vector<std::string> command{qvtest::reginaProgram(), script};
+    // The transport's first argument: the TCP/IP port, or the word "appc".
     if (scenario.transport == "tcp") command.push_back(qvtest::readFileBytes(readyPath));
+    if (scenario.transport == "appc") command.push_back("appc");
     command.insert(command.end(), scenario.arguments.begin(), scenario.arguments.end());
     qvtest::ChildProcess regina;
     std::map<std::string, std::string> environment = qvtest::reginaEnvironment();
@@ -69,13 +81,30 @@ Outcome runScenario(const Scenario& scenario) {
     return outcome;
 }
 
-std::vector<std::string> recordsOf(const Outcome& outcome, int connection) {
-    const std::string tag = "c" + std::to_string(connection) + " ";
-    std::vector<std::string> hex;
+std::vector<std::string> recordsOf(const Outcome& outcome, int connection) { return notesOf(outcome, "c" + std::to_string(connection)); }
+
+std::vector<std::string> notesOf(const Outcome& outcome, const std::string& tag) {
+    const std::string prefix = tag + " ";
+    std::vector<std::string> notes;
     for (const std::string& line : outcome.records) {
-        if (line.rfind(tag, 0) == 0) hex.push_back(line.substr(tag.size()));
+        if (line.rfind(prefix, 0) == 0) notes.push_back(line.substr(prefix.size()));
     }
-    return hex;
+    return notes;
+}
+
+std::vector<std::string> appcRecordSizes(const std::vector<std::string>& messages) {
+    std::vector<std::string> sizes;
+    for (const std::string& hex : messages) {
+        if (hex == "END") continue;
+        std::string line = "16";
+        for (size_t left = hex.size() / 2 - 16; left > 0;) {
+            const size_t piece = std::min<size_t>(left, 4096);
+            line += " " + std::to_string(piece);
+            left -= piece;
+        }
+        sizes.push_back(line);
+    }
+    return sizes;
 }
 
 std::string headerHex(uint32_t code, uint32_t length, uint16_t param16, uint32_t param32) {
@@ -91,6 +120,23 @@ std::string headerHex(uint32_t code, uint32_t length, uint16_t param16, uint32_t
 
 std::string textMessageHex(uint32_t code, const std::string& text, uint16_t param16, uint32_t param32) {
     return headerHex(code, uint32_t(text.size() + 1), param16, param32) + bytesHex(text + std::string(1, '\0'));
+}
+
+std::string bareHex(uint32_t code, const std::string& text, uint16_t param16, uint32_t param32) {
+    return headerHex(code, uint32_t(text.size()), param16, param32) + bytesHex(text);
+}
+
+std::string itemHex(const std::vector<std::string>& fields) {
+    std::string payload;
+    for (const std::string& field : fields) payload += (field.empty() ? std::string("\xFF") : field) + "\xEF";
+    payload += std::string(1, '\0');
+    return headerHex(qv::MSG_DLG_ITEM, uint32_t(payload.size())) + bytesHex(payload);
+}
+
+void expectCleanRun(const Outcome& outcome, const std::string& errors) {
+    EXPECT_TRUE(outcome.finished) << "regina did not end in time";
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.errors, errors);
 }
 
 }  // namespace qvrexx_test

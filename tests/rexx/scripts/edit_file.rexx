@@ -1,4 +1,4 @@
-/* WinEdit of one file. Arguments: [port] file content option events mode
+/* WinEdit of one file. Arguments: [port or "appc"] file content option events mode
    content: the file's bytes in hex, "empty", or "-" to leave the file as it is;
    option: WinEdit's third argument, "-" for none; events: how many events to wait for
    (the peer sends one when a save was answered, and the end of the connection is one);
@@ -12,6 +12,10 @@ call QvLoadFuncs
 parse arg args
 if datatype(word(args, 1), 'W') then do
     h = WinInit('TCP/IP', '127.0.0.1', word(args, 1))
+    args = subword(args, 2)
+end
+else if word(args, 1) = 'appc' then do
+    h = WinInit('APPCLU', 'NETA.WKS1')
     args = subword(args, 2)
 end
 else h = WinInit('NPIPES', 'LOCAL')

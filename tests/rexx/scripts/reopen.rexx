@@ -1,9 +1,10 @@
-/* One TCP/IP handle opened again after WinClose, after a lost connection and after a
-   payload cut off in the middle (argument: the peer's port). */
+/* One TCP/IP or APPC handle opened again after WinClose, after a lost connection and
+   after a payload cut off in the middle (argument: the peer's port, or "appc"). */
 call RxFuncAdd 'QvLoadFuncs', 'qvrexx', 'QvLoadFuncs'
 call QvLoadFuncs
 parse arg port
-h = WinInit('TCP/IP', '127.0.0.1', port)
+if port = 'appc' then h = WinInit('APPCLU', 'NETA.WKS1')
+else h = WinInit('TCP/IP', '127.0.0.1', port)
 say 'open1=' || WinOpen(h, 'First')
 say 'again1=' || WinOpen(h, 'Twice')
 say 'close1=' || (WinClose(h) = h)

@@ -1,9 +1,10 @@
-/* Messages whose payload a TCP/IP receiver would skip (argument: the peer's TCP/IP
-   port; none for the named pipe). */
+/* Messages whose payload a TCP/IP or APPC receiver would skip (argument: the peer's
+   TCP/IP port, or "appc"; none for the named pipe). */
 call RxFuncAdd 'QvLoadFuncs', 'qvrexx', 'QvLoadFuncs'
 call QvLoadFuncs
 parse arg port
 if port = '' then h = WinInit('NPIPES', 'LOCAL')
+else if port = 'appc' then h = WinInit('APPCLU', 'NETA.WKS1')
 else h = WinInit('TCP/IP', '127.0.0.1', port)
 say 'longtitle=' || WinOpen(h, copies('t', 32769))
 say 'check=' || WinCheck(h)
