@@ -2,6 +2,8 @@
 #include "appc_module.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <climits>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,10 +28,22 @@ void bind(void* handle, Entry& entry, const char* name) {
     entry = reinterpret_cast<Entry>(lookUp(handle, name));
 }
 
-std::string folderOfThisModule() {
+// The file of the program or library holding this code. The main program's entry in
+// the loader's list has no name (and its argv[0] need not be a path), so it is taken
+// from /proc.
+std::string fileOfThisModule() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&appcLibraryPath), &info) == 0 || info.dli_fname == nullptr) return {};
-    const std::string file = info.dli_fname;
+    link_map* module = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&appcLibraryPath), &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
+        return {};
+    if (module != nullptr && module->l_name != nullptr && module->l_name[0] != '\0') return module->l_name;
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+std::string folderOfThisModule() {
+    const std::string file = fileOfThisModule();
     const size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }

@@ -254,6 +254,17 @@ AppcModule loadedLibrary() {
     return module;
 }
 
+TEST(AppcModuleLoading, FindsTheLibraryBesideTheProgramOrWhereTheVariableSays) {
+    unsetenv("QUORVANE_APPC_LIBRARY");
+    EXPECT_EQ(appcLibraryPath(), qvtest::binDir() + "/libqvappc.so");
+    setenv("QUORVANE_APPC_LIBRARY", "/nonexistent/libqvappc.so", 1);
+    AppcModule missing;
+    EXPECT_FALSE(missing.load());
+    EXPECT_NE(missing.error().find("/nonexistent/libqvappc.so"), std::string::npos) << missing.error();
+    EXPECT_FALSE(missing.entries().hasVerbs());
+    unsetenv("QUORVANE_APPC_LIBRARY");
+}
+
 TEST(AppcVerbOperations, WithoutANodeConversionFailsWithTheSubsystemCode) {
     const AppcModule module = loadedLibrary();
     VerbOperations ops(module.entries(), WhenNodeMissing::Fail);

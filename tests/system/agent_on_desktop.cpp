@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 
+#include "appc/node_config.h"
+#include "appc/node_socket.h"
+#include "platform/runtime_paths.h"
 #include "regina_environment.h"
 #include "system_probes.h"
 #include "test_files.h"
@@ -58,7 +62,25 @@ bool AgentOnDesktop::startTcpAgent() {
     return tcpPort != 0 && startQvagent(agent, tcpAgentConfig(tcpPort), desktop.environment());
 }
 
+bool AgentOnDesktop::startAppcAgent(const std::string& extraNodeLines) {
+    if (appcPort == 0) appcPort = freeTcpPort();
+    // The agent's program is defined from the start, so a client's allocate waits for
+    // the listener's accept instead of racing its start.
+    const std::string nodeConfig = "local " + std::string(APPC_AGENT_LU) + "\nlisten 127.0.0.1 " + std::to_string(appcPort) +
+                                   "\nmode #INTER\ntp QUORVANE\n" + extraNodeLines;
+    if (appcPort == 0) return false;
+    const std::string configPath = qv::appc::nodeConfigPath();
+    std::filesystem::create_directories(std::filesystem::path(configPath).parent_path());
+    writeFileBytes(configPath, nodeConfig);
+    qv::AgentConfig config = qv::defaultAgentConfig();
+    config.appcAutoStart = 1;
+    if (!startQvagent(agent, config, desktop.environment())) return false;
+    const std::string nodeSocket = qv::mapObjectName(qv::appc::NODE_PIPE_NAME, false).path;
+    return eventually([&] { return unixSocketListens(nodeSocket) && tcpPortListens(appcPort); }, START_WAIT_MS);
+}
+
 std::vector<std::string> AgentOnDesktop::connectArguments() const {
+    if (appcPort != 0) return {"APPCLU", APPC_AGENT_LU};
     if (tcpPort != 0) return {"TCP/IP", "127.0.0.1", std::to_string(tcpPort)};
     return {"NPIPES", "LOCAL"};
 }

@@ -1,5 +1,5 @@
 // Helpers for the whole-system REXX tests: a private X display with the real qvagent
-// on it (one service AutoStart, waited for until it listens) and a regina program whose
+// on it (one service AutoStart, waited for until it listens or, for APPC, its node answers) and a regina program whose
 // output is read as it grows. Every wait is bounded.
 #pragma once
 #include <cstdint>
@@ -39,6 +39,10 @@ public:
     // service on a free loopback port (stored in tcpPort). False when it does not listen.
     bool startPipeAgent();
     bool startTcpAgent();
+    // The agent with its APPC service on a node it starts itself, of LU APPC_AGENT_LU,
+    // listening on the loopback port appcPort (a free one when 0) with `extraNodeLines` in its
+    // configuration; false when the node does not answer.
+    bool startAppcAgent(const std::string& extraNodeLines = {});
     // The arguments of WinInit for the service that was started.
     std::vector<std::string> connectArguments() const;
     // The agent goes on after its connections ended, until SIGTERM; its exit status.
@@ -47,6 +51,9 @@ public:
     DesktopSession desktop;
     ChildProcess agent;
     uint32_t tcpPort = 0;
+    uint16_t appcPort = 0;
 };
+
+inline constexpr char APPC_AGENT_LU[] = "NETA.WKS1";
 
 }  // namespace qvtest

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "agent_on_desktop.h"
+#include "system_probes.h"
+#include "test_node.h"
 #include "test_dirs.h"
 #include "test_files.h"
 #include "test_waits.h"
@@ -40,8 +42,9 @@ protected:
 
     // Starts the program with `arguments` and waits for its dialog, filled; gives the
     // resource numbers it printed and the dialog's window.
-    void openDialog(RexxProgram& program, const std::vector<std::string>& arguments, DialogIds& ids, std::string& dialog) {
-        ASSERT_TRUE(program.start(SCRIPT, arguments));
+    void openDialog(RexxProgram& program, const std::vector<std::string>& arguments, DialogIds& ids, std::string& dialog,
+                    const std::map<std::string, std::string>& environment = {}) {
+        ASSERT_TRUE(program.start(SCRIPT, arguments, environment));
         ASSERT_TRUE(program.waitToSay("filled 3", START_WAIT_MS)) << program.transcript() << agent.errors();
         const std::vector<std::string> idLines = program.linesAfter("ids ");
         ASSERT_EQ(idLines.size(), 1u) << program.transcript();
@@ -60,12 +63,14 @@ protected:
         EXPECT_EQ(stopAgent(), 0) << agent.errors();
     }
 
-    // The whole user session with the program started with `arguments`.
-    void runDialogSession(const std::vector<std::string>& arguments, const std::string& screenshotName) {
+    // The whole user session with the program started with `arguments` (and
+    // `environment` added to its own).
+    void runDialogSession(const std::vector<std::string>& arguments, const std::string& screenshotName,
+                          const std::map<std::string, std::string>& environment = {}) {
         RexxProgram program;
         DialogIds ids;
         std::string dialog;
-        ASSERT_NO_FATAL_FAILURE(openDialog(program, arguments, ids, dialog));
+        ASSERT_NO_FATAL_FAILURE(openDialog(program, arguments, ids, dialog, environment));
 
         // The entry field has the focus first; leaving it with Tab sends its text.
         ASSERT_TRUE(desktop.type(dialog, "Ada Lovelace"));
@@ -137,6 +142,25 @@ TEST_F(RexxDesktop, DialogSessionOverTheNamedPipe) {
 TEST_F(RexxDesktop, DialogSessionOverTcpIp) {
     ASSERT_TRUE(startTcpAgent()) << "the agent's service does not listen\n" << agent.errors();
     runDialogSession(connectArguments(), "rexx_dialog_tcpip.png");
+}
+
+TEST_F(RexxDesktop, DialogSessionOverAppcOnOneNode) {
+    ASSERT_TRUE(startAppcAgent()) << "the agent's node does not answer\n" << agent.errors();
+    runDialogSession(connectArguments(), "rexx_dialog_appc.png");
+}
+
+// The program runs on another machine: a node of its own (LU NETA.CLI, its own runtime
+// folder) reaches the agent's node over TCP, and every conversation crosses the link.
+TEST_F(RexxDesktop, DialogSessionOverAppcAcrossTwoNodes) {
+    qvtest::TestNode clientNode;
+    const uint16_t agentPort = qvtest::freeTcpPort();
+    ASSERT_TRUE(clientNode.start(qvtest::nodeConfig("NETA.CLI", "partner " + std::string(qvtest::APPC_AGENT_LU) +
+                                                                    " 127.0.0.1 " + std::to_string(agentPort) + "\n")));
+    appcPort = agentPort;
+    ASSERT_TRUE(startAppcAgent("partner NETA.CLI 127.0.0.1 " + std::to_string(clientNode.port()) + "\n"))
+        << "the agent's node does not answer\n" << agent.errors();
+    runDialogSession(connectArguments(), "rexx_dialog_appc_two_nodes.png",
+                     {{"QUORVANE_RUNTIME_DIR", clientNode.runtimeDir()}, {"XDG_CONFIG_HOME", clientNode.configDir()}});
 }
 
 // The workstation user ends it all: Escape closes the dialog (its STATUS becomes
