@@ -117,8 +117,11 @@ bool AppcTransport::receive(Message& message) {
     const uint32_t length = message.header.length;
     const bool kept = length <= MAX_SOCKET_PAYLOAD;
     if (length > 0 && kept) message.payload.assign(size_t(length) + 1, 0);
+    // A payload record without bytes would leave the message unfinished for ever: the
+    // client has broken the framing, and the connection ends as on a receive error.
     for (uint32_t done = 0; done < length; done += received) {
-        if (!receiveRecord(uint16_t(std::min<uint32_t>(length - done, MESSAGE_PIECE)), received)) return false;
+        if (!receiveRecord(uint16_t(std::min<uint32_t>(length - done, MESSAGE_PIECE)), received) || received == 0)
+            return false;
         if (kept) std::memcpy(message.payload.data() + done, receiveBuffer_.data(), received);
     }
     return true;

@@ -187,6 +187,25 @@ TEST_F(QvconnAppc, ReceivingThreadServesTheClientWithWholeMessagesAsRecords) {
     EXPECT_TRUE(qv::toneLog().empty());
 }
 
+// A client that sends an empty record where payload is due breaks the framing: the
+// receiving thread ends instead of waiting for bytes that never come.
+TEST_F(QvconnAppc, AnEmptyPayloadRecordEndsTheReceivingThread) {
+    AppcServer server;
+    ASSERT_TRUE(server.start(302));
+    AppcClientEnd client(library().entries());
+    ASSERT_EQ(client.open(302, LOCAL_LU), 0);
+    qv::MessageHeader announced;
+    announced.code = qv::MSG_CTL_SET;
+    announced.length = 100;
+    const qv::HeaderBytes header = qv::encodeHeader(announced);
+    ASSERT_TRUE(client.sendRecord(std::vector<uint8_t>(header.begin(), header.end())));
+    ASSERT_TRUE(client.sendRecord({}));
+    EXPECT_TRUE(eventually([&] { return server.receiver.finished(); }, 5000));
+    EXPECT_EQ(server.received.count(), 0u);
+    client.close();
+    server.receiver.stop();
+}
+
 TEST_F(QvconnAppc, StopWhileWaitingForTheClientEndsTheWaitQuietly) {
     AppcServer server;
     ASSERT_TRUE(server.start(302));
