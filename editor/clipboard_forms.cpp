@@ -18,12 +18,12 @@ void appendU32(std::vector<uint8_t>& out, uint32_t value) {
     out.insert(out.end(), field, field + 4);
 }
 
-bool isBreakByte(uint8_t byte) { return byte == CR || byte == LF; }
+bool isBreak(char32_t character) { return character == CR || character == LF; }
 
-std::vector<uint8_t> inputBytes(const std::string& text, size_t from, size_t to, Translation translation) {
+std::vector<uint8_t> inputBytes(std::u32string_view text, size_t from, size_t to, const CodePage& page) {
     std::vector<uint8_t> bytes;
     bytes.reserve(to - from);
-    for (size_t i = from; i < to; ++i) bytes.push_back(inputByte(translation, uint8_t(text[i])));
+    for (size_t i = from; i < to; ++i) bytes.push_back(storedByte(page, text[i]).value_or(page.substitute));
     return bytes;
 }
 
@@ -75,37 +75,37 @@ std::optional<ClipContent> decodeRawClip(const uint8_t* bytes, size_t size) {
     }
 }
 
-std::string clipDisplayText(const ClipContent& content, Translation translation) {
-    std::string text;
+std::u32string clipDisplayText(const ClipContent& content, const CodePage& page) {
+    std::u32string text;
     for (size_t i = 0; i < content.records.size(); ++i) {
         const std::vector<uint8_t>& record = content.records[i];
-        text += toDisplay(translation, record.data(), record.size());
-        if (i + 1 < content.records.size() || content.endsWithBreak) text += char(LF);
+        text += shownText(page, record.data(), record.size());
+        if (i + 1 < content.records.size() || content.endsWithBreak) text += char32_t(LF);
     }
     return text;
 }
 
-ClipContent clipFromText(const std::string& text, Translation translation) {
-    const size_t end = std::min(text.find('\0'), text.size());
+ClipContent clipFromText(std::u32string_view text, const CodePage& page) {
+    const size_t end = std::min(text.find(U'\0'), text.size());
     ClipContent content;
-    if (text.find(char(LF)) >= end) {
-        content.records.push_back(inputBytes(text, 0, end, translation));
+    if (text.find(char32_t(LF)) >= end) {
+        content.records.push_back(inputBytes(text, 0, end, page));
         return content;
     }
     size_t start = 0;
     size_t at = 0;
     while (at < end) {
-        if (!isBreakByte(uint8_t(text[at]))) {
+        if (!isBreak(text[at])) {
             ++at;
             continue;
         }
-        content.records.push_back(inputBytes(text, start, at, translation));
+        content.records.push_back(inputBytes(text, start, at, page));
         ++at;
-        if (at < end && isBreakByte(uint8_t(text[at]))) ++at;  // two break bytes in a row are one break
+        if (at < end && isBreak(text[at])) ++at;  // two break characters in a row are one break
         start = at;
     }
     content.endsWithBreak = start == end;
-    if (!content.endsWithBreak) content.records.push_back(inputBytes(text, start, end, translation));
+    if (!content.endsWithBreak) content.records.push_back(inputBytes(text, start, end, page));
     return content;
 }
 

@@ -1,12 +1,14 @@
 // The two forms in which the editor puts lines on the clipboard, without any window
 // system: the raw form, which keeps every byte and the line structure for a paste into
 // the editor, and the text form (display bytes, lines separated by LF) for other
-// programs; and the reading of plain text that another program put there.
+// programs; and the reading of plain text that another program put there. The text
+// form goes through the chosen code page both ways.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/code_page.h"
@@ -40,14 +42,14 @@ bool isRawClip(const uint8_t* bytes, size_t size);
 // terminator.
 std::optional<ClipContent> decodeRawClip(const uint8_t* bytes, size_t size);
 
-// The text form: each record through the display table, LF after every record that
-// is followed by a line break.
-std::string clipDisplayText(const ClipContent& content, Translation translation);
+// The text form: the characters that show each record, LF after every record that is
+// followed by a line break.
+std::u32string clipDisplayText(const ClipContent& content, const CodePage& page);
 
-// Reads plain text from another program (PC code page bytes, up to the first NUL).
-// Without an LF it is one record; with one it is split at line breaks (CR, LF, or any
-// two of these in a row) and ends with a break when the text does. Each byte goes
-// through the input table under EBCDIC.
-ClipContent clipFromText(const std::string& text, Translation translation);
+// Reads plain text from another program (up to the first NUL). Without an LF it is one
+// record; with one it is split at line breaks (CR, LF, or any two of these in a row)
+// and ends with a break when the text does. Each character is stored as the page
+// stores it; one the page lacks becomes the page's substitute.
+ClipContent clipFromText(std::u32string_view text, const CodePage& page);
 
 }  // namespace qv

@@ -1,7 +1,16 @@
-// The display, input and case-folding tables of the ASCII and EBCDIC translations.
+// The built-in tables, the pages composed of them and the pages generated from the
+// system's converter; see code_page.h.
 #include "editor/code_page.h"
 
-#include <array>
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "editor/pc_glyphs.h"
+#include "shared/byte_order.h"
 
 namespace qv {
 
@@ -78,33 +87,227 @@ bool isEbcdicSmallLetter(uint8_t b) {
     return (b >= 0x81 && b <= 0x89) || (b >= 0x91 && b <= 0x99) || (b >= 0xA2 && b <= 0xA9);
 }
 
+constexpr EbcdicPageName CONVERTED_PAGES[] = {
+    {37, "USA, Canada"},
+    {273, "Germany, Austria"},
+    {277, "Denmark, Norway"},
+    {278, "Finland, Sweden"},
+    {280, "Italy"},
+    {284, "Spain, Latin America"},
+    {285, "United Kingdom"},
+    {297, "France"},
+    {500, "International"},
+    {871, "Iceland"},
+    {1047, "Latin-1, open systems"},
+    {1140, "USA, Canada, with euro"},
+    {1141, "Germany, Austria, with euro"},
+    {1142, "Denmark, Norway, with euro"},
+    {1143, "Finland, Sweden, with euro"},
+    {1144, "Italy, with euro"},
+    {1145, "Spain, Latin America, with euro"},
+    {1146, "United Kingdom, with euro"},
+    {1147, "France, with euro"},
+    {1148, "International, with euro"},
+    {1149, "Iceland, with euro"},
+};
+
+void sortStored(CodePage& page) {
+    std::sort(page.stored.begin(), page.stored.end());
+    // One byte per character (the lowest, should a page give two).
+    page.stored.erase(std::unique(page.stored.begin(), page.stored.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      page.stored.end());
+}
+
+// The ASCII page or the standard EBCDIC page: the built-in display table through the PC
+// code page's glyphs; every PC code page character stored as its byte (under EBCDIC
+// through the input table); the built-in case folding.
+CodePage composedPage(Translation translation) {
+    const bool ebcdic = translation == Translation::Ebcdic;
+    CodePage page;
+    for (int b = 0; b < 256; ++b) {
+        const uint8_t byte = uint8_t(b);
+        page.shown[size_t(b)] = pcGlyph(displayByte(translation, byte));
+        page.stored.emplace_back(pcCharacter(byte), ebcdic ? toEbcdic(byte) : byte);
+        if (ebcdic) page.folded[size_t(b)] = isEbcdicSmallLetter(byte) ? uint8_t(byte + 0x40) : byte;
+        else page.folded[size_t(b)] = (byte >= 'a' && byte <= 'z') ? uint8_t(byte - 0x20) : byte;
+    }
+    sortStored(page);
+    return page;
+}
+
+// One iconv conversion descriptor.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return handle_ != iconv_t(-1); }
+
+    // Converts the input whole into `out`; the bytes written, none when it is refused.
+    std::optional<size_t> convert(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // from the initial state
+        char* inAt = const_cast<char*>(reinterpret_cast<const char*>(in));
+        char* outAt = reinterpret_cast<char*>(out);
+        size_t inLeft = inSize;
+        size_t outLeft = outSize;
+        if (iconv(handle_, &inAt, &inLeft, &outAt, &outLeft) == size_t(-1) || inLeft != 0) return std::nullopt;
+        return outSize - outLeft;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+// The UTF-8 character classes of the C library, for the capitals of characters.
+class CaseLocale {
+public:
+    CaseLocale() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr))) {}
+    ~CaseLocale() {
+        if (ok()) freelocale(locale_);
+    }
+    CaseLocale(const CaseLocale&) = delete;
+    CaseLocale& operator=(const CaseLocale&) = delete;
+
+    bool ok() const { return locale_ != locale_t(nullptr); }
+    char32_t capital(char32_t character) const { return char32_t(towupper_l(wint_t(character), locale_)); }
+
+private:
+    locale_t locale_;
+};
+
+bool isControl(char32_t character) { return character < 0x20 || (character >= 0x7F && character < 0xA0); }
+
+// The character of an EBCDIC byte, as the converter reads it.
+std::optional<char32_t> characterOf(Converter& toUnicode, uint8_t byte) {
+    uint8_t out[4];
+    if (toUnicode.convert(&byte, 1, out, sizeof out) != sizeof out) return std::nullopt;
+    return char32_t(getU32Le(out));
+}
+
+// The EBCDIC byte of a character, as the converter writes it.
+std::optional<uint8_t> byteOf(Converter& fromUnicode, char32_t character) {
+    uint8_t in[4];
+    putU32Le(in, uint32_t(character));
+    uint8_t out[4];
+    if (fromUnicode.convert(in, sizeof in, out, sizeof out) != size_t(1)) return std::nullopt;
+    return out[0];
+}
+
+// A page from the converter: each byte shows its character (a control or a byte the
+// converter does not read shows the substitute), each character the page has is stored
+// as the converter writes it, and a byte folds to the byte of its character's capital
+// when the page has that. Pasted characters the page lacks become its SUB control.
+// None when the converter or the character classes are missing.
+std::optional<CodePage> convertedPage(uint16_t number) {
+    const std::string name = "IBM" + ebcdicPageNumber(number);
+    Converter toUnicode("UTF-32LE", name.c_str());
+    Converter fromUnicode(name.c_str(), "UTF-32LE");
+    const CaseLocale cases;
+    if (!toUnicode.ok() || !fromUnicode.ok() || !cases.ok()) return std::nullopt;
+    CodePage page;
+    std::array<std::optional<char32_t>, 256> characters;
+    for (int b = 0; b < 256; ++b) {
+        const std::optional<char32_t> character = characterOf(toUnicode, uint8_t(b));
+        characters[size_t(b)] = character;
+        page.shown[size_t(b)] = !character || isControl(*character) ? pcGlyph(SUBSTITUTE_BYTE) : *character;
+        if (!character) continue;
+        if (const std::optional<uint8_t> byte = byteOf(fromUnicode, *character))
+            page.stored.emplace_back(*character, *byte);
+    }
+    sortStored(page);
+    const std::optional<uint8_t> sub = storedByte(page, U'\x1A');
+    if (!sub) return std::nullopt;
+    page.substitute = *sub;
+    for (int b = 0; b < 256; ++b) {
+        page.folded[size_t(b)] = uint8_t(b);
+        if (!characters[size_t(b)]) continue;
+        const char32_t capital = cases.capital(*characters[size_t(b)]);
+        if (capital == *characters[size_t(b)]) continue;
+        if (const std::optional<uint8_t> byte = storedByte(page, capital)) page.folded[size_t(b)] = *byte;
+    }
+    return page;
+}
+
+// The converted pages, in the order of CONVERTED_PAGES, generated together on first use.
+const std::vector<std::optional<CodePage>>& convertedPages() {
+    static const std::vector<std::optional<CodePage>> pages = [] {
+        std::vector<std::optional<CodePage>> made;
+        for (const EbcdicPageName& name : CONVERTED_PAGES) made.push_back(convertedPage(name.number));
+        return made;
+    }();
+    return pages;
+}
+
 }  // namespace
 
 uint8_t displayByte(Translation translation, uint8_t stored) {
     return translation == Translation::Ebcdic ? EBCDIC_DISPLAY[stored] : ASCII_DISPLAY[stored];
 }
 
-std::string toDisplay(Translation translation, const uint8_t* bytes, size_t count) {
-    const ByteTable& table = translation == Translation::Ebcdic ? EBCDIC_DISPLAY : ASCII_DISPLAY;
-    std::string shown(count, '\0');
-    for (size_t i = 0; i < count; ++i) shown[i] = char(table[bytes[i]]);
+uint8_t toEbcdic(uint8_t ascii) { return ASCII_TO_EBCDIC[ascii]; }
+
+std::span<const EbcdicPageName> convertedEbcdicPages() { return CONVERTED_PAGES; }
+
+std::string ebcdicPageNumber(uint16_t number) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03u", unsigned(number));
+    return text;
+}
+
+const CodePage& asciiPage() {
+    static const CodePage page = composedPage(Translation::Ascii);
+    return page;
+}
+
+const CodePage* ebcdicPage(uint16_t number) {
+    if (number == STANDARD_EBCDIC_PAGE) {
+        static const CodePage standard = composedPage(Translation::Ebcdic);
+        return &standard;
+    }
+    const auto known = std::find_if(std::begin(CONVERTED_PAGES), std::end(CONVERTED_PAGES),
+                                    [number](const EbcdicPageName& name) { return name.number == number; });
+    if (known == std::end(CONVERTED_PAGES)) return nullptr;
+    const std::optional<CodePage>& page = convertedPages()[size_t(known - std::begin(CONVERTED_PAGES))];
+    return page ? &*page : nullptr;
+}
+
+const CodePage& translatingPage(Translation translation, uint16_t ebcdicNumber) {
+    if (translation == Translation::Ascii) return asciiPage();
+    const CodePage* page = ebcdicPage(ebcdicNumber);
+    return page != nullptr ? *page : *ebcdicPage(STANDARD_EBCDIC_PAGE);
+}
+
+std::u32string shownText(const CodePage& page, const uint8_t* bytes, size_t count) {
+    std::u32string shown(count, U'\0');
+    for (size_t i = 0; i < count; ++i) shown[i] = page.shown[bytes[i]];
     return shown;
 }
 
-uint8_t toEbcdic(uint8_t ascii) { return ASCII_TO_EBCDIC[ascii]; }
-
-uint8_t inputByte(Translation translation, uint8_t typed) {
-    return translation == Translation::Ebcdic ? toEbcdic(typed) : typed;
+std::optional<uint8_t> storedByte(const CodePage& page, char32_t character) {
+    const auto at = std::lower_bound(page.stored.begin(), page.stored.end(), character,
+                                     [](const auto& entry, char32_t c) { return entry.first < c; });
+    if (at == page.stored.end() || at->first != character) return std::nullopt;
+    return at->second;
 }
 
-void foldCase(Translation translation, uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (translation == Translation::Ebcdic) {
-            if (isEbcdicSmallLetter(bytes[i])) bytes[i] = uint8_t(bytes[i] + 0x40);
-        } else if (bytes[i] >= 0x61 && bytes[i] <= 0x7A) {
-            bytes[i] = uint8_t(bytes[i] - 0x20);
-        }
+std::optional<std::vector<uint8_t>> storedBytes(const CodePage& page, std::u32string_view text) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size());
+    for (const char32_t character : text) {
+        const std::optional<uint8_t> byte = storedByte(page, character);
+        if (!byte) return std::nullopt;
+        bytes.push_back(*byte);
     }
+    return bytes;
+}
+
+void foldCase(const CodePage& page, uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) bytes[i] = page.folded[bytes[i]];
 }
 
 }  // namespace qv

@@ -9,13 +9,13 @@ long commandEndColumn(const CommandEntry& entry) {
     return std::min(long(entry.text.size()) + 1, COMMAND_TEXT_LIMIT);
 }
 
-bool typeIntoCommand(CommandEntry& entry, uint8_t byte, bool insertMode) {
+bool typeIntoCommand(CommandEntry& entry, char32_t character, bool insertMode) {
     const size_t at = size_t(entry.column - 1);
     if (insertMode || at >= entry.text.size()) {
         if (long(entry.text.size()) >= COMMAND_TEXT_LIMIT) return false;
-        entry.text.insert(entry.text.begin() + long(at), char(byte));
+        entry.text.insert(entry.text.begin() + long(at), character);
     } else {
-        entry.text[at] = char(byte);
+        entry.text[at] = character;
     }
     entry.column = std::min(entry.column + 1, COMMAND_TEXT_LIMIT);
     return true;
@@ -50,7 +50,7 @@ bool commandDelete(CommandEntry& entry) {
     return true;
 }
 
-void setCommandText(CommandEntry& entry, const std::string& text) {
+void setCommandText(CommandEntry& entry, const std::u32string& text) {
     entry.text = text.substr(0, size_t(COMMAND_TEXT_LIMIT));
     entry.column = 1;
 }
@@ -63,7 +63,7 @@ bool keepCommandColumnInView(CommandEntry& entry, long visibleCells) {
     return entry.offset != before;
 }
 
-void rememberCommand(CommandHistory& history, const std::string& text) {
+void rememberCommand(CommandHistory& history, const std::u32string& text) {
     if (!text.empty()) {
         if (history.entries.size() >= COMMAND_HISTORY_SIZE) history.entries.erase(history.entries.begin());
         history.entries.push_back(text);
@@ -71,14 +71,14 @@ void rememberCommand(CommandHistory& history, const std::string& text) {
     history.recalled = history.entries.size();
 }
 
-const std::string* recallPrevious(CommandHistory& history) {
+const std::u32string* recallPrevious(CommandHistory& history) {
     const size_t count = history.entries.size();
     if (count == 0) return nullptr;
     history.recalled = history.recalled == 0 || history.recalled >= count ? count - 1 : history.recalled - 1;
     return &history.entries[history.recalled];
 }
 
-const std::string* recallNext(CommandHistory& history) {
+const std::u32string* recallNext(CommandHistory& history) {
     const size_t count = history.entries.size();
     if (count == 0) return nullptr;
     history.recalled = history.recalled + 1 >= count ? 0 : history.recalled + 1;

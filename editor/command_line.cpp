@@ -52,6 +52,30 @@ size_t takeTitle(const std::vector<std::string>& words, std::string& title) {
     return words.size();
 }
 
+// Reads "/CP:n": one of the converted EBCDIC code pages, which makes the file EBCDIC.
+void applyCodePage(const std::string& word, CommandLine& result) {
+    const std::string digits = word.substr(4);
+    const bool allDigits = !digits.empty() && digits.size() <= 5 &&
+                           std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); });
+    const long number = allDigits ? std::stol(digits) : 0;
+    const auto pages = convertedEbcdicPages();
+    const bool known = std::any_of(pages.begin(), pages.end(), [number](const EbcdicPageName& page) {
+        return page.number == number;
+    });
+    if (!known) {
+        std::string list;
+        for (const EbcdicPageName& page : pages) list += (list.empty() ? "" : ", ") + ebcdicPageNumber(page.number);
+        result.error = word + ": the EBCDIC code page must be one of " + list;
+        return;
+    }
+    if (ebcdicPage(uint16_t(number)) == nullptr) {
+        result.error = word + ": this system's converter (iconv) lacks IBM" + ebcdicPageNumber(uint16_t(number));
+        return;
+    }
+    result.ebcdicPage = uint16_t(number);
+    result.flags |= DocFlags::Ebcdic;
+}
+
 // Applies one option word (already upper-cased). Returns false when it is none of the
 // options; sets `error` when it is one with a value outside its limits.
 bool applyOption(const std::string& word, CommandLine& result) {
@@ -67,6 +91,10 @@ bool applyOption(const std::string& word, CommandLine& result) {
             result.flags |= option.flag;
             return true;
         }
+    }
+    if (word.rfind("/CP:", 0) == 0) {
+        applyCodePage(word, result);
+        return true;
     }
     RecordFormat& format = result.format;
     if (word == "/L:VCRLF" || word == "/L:VLF") {

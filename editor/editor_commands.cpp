@@ -26,54 +26,62 @@ constexpr Keyword KEYWORDS[] = {
     {"RESET", nullptr, CommandKind::Reset},
 };
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = char(std::toupper(static_cast<unsigned char>(c)));
+// The word in capitals, to compare with the keywords (a character beyond ASCII matches
+// none of them).
+std::string upper(std::u32string_view text) {
+    std::string result;
+    for (const char32_t c : text) result += c < 0x80 ? char(std::toupper(int(c))) : '\0';
     return result;
 }
 
 // Splits the operands into words; a quoted text ('..', "..", X'..') is one word.
 // Empty when a quote is not closed or a quoted text is empty.
-std::optional<std::vector<std::string_view>> words(std::string_view rest) {
-    std::vector<std::string_view> result;
+std::optional<std::vector<std::u32string_view>> words(std::u32string_view rest) {
+    std::vector<std::u32string_view> result;
     size_t i = 0;
     while (i < rest.size()) {
-        if (rest[i] == ' ') {
+        if (rest[i] == U' ') {
             ++i;
             continue;
         }
         size_t open = i;
-        if ((rest[i] == 'X' || rest[i] == 'x') && i + 1 < rest.size() && (rest[i + 1] == '\'' || rest[i + 1] == '"'))
-            ++open;
-        if (rest[open] == '\'' || rest[open] == '"') {
+        const bool hex = rest[i] == U'X' || rest[i] == U'x';
+        if (hex && i + 1 < rest.size() && (rest[i + 1] == U'\'' || rest[i + 1] == U'"')) ++open;
+        if (rest[open] == U'\'' || rest[open] == U'"') {
             const size_t close = rest.find(rest[open], open + 1);
-            if (close == std::string_view::npos || close == open + 1) return std::nullopt;
+            if (close == std::u32string_view::npos || close == open + 1) return std::nullopt;
             result.push_back(rest.substr(i, close + 1 - i));
             i = close + 1;
             continue;
         }
-        const size_t end = std::min(rest.find(' ', i), rest.size());
+        const size_t end = std::min(rest.find(U' ', i), rest.size());
         result.push_back(rest.substr(i, end - i));
         i = end;
     }
     return result;
 }
 
-CommandText textOf(std::string_view word) {
-    if (word.size() >= 3 && (word[0] == 'X' || word[0] == 'x') && (word[1] == '\'' || word[1] == '"'))
-        return {std::string(word.substr(2, word.size() - 3)), true};
-    if (word.size() >= 2 && (word[0] == '\'' || word[0] == '"')) return {std::string(word.substr(1, word.size() - 2))};
-    return {std::string(word)};
+CommandText textOf(std::u32string_view word) {
+    if (word.size() >= 3 && (word[0] == U'X' || word[0] == U'x') && (word[1] == U'\'' || word[1] == U'"'))
+        return {std::u32string(word.substr(2, word.size() - 3)), true};
+    if (word.size() >= 2 && (word[0] == U'\'' || word[0] == U'"'))
+        return {std::u32string(word.substr(1, word.size() - 2))};
+    return {std::u32string(word)};
 }
 
 bool validText(const CommandText& text) {
     return !text.text.empty() && text.text.size() <= FIND_TEXT_LIMIT && (!text.hex || isHexText(text.text));
 }
 
-std::optional<long> number(std::string_view word) {
+std::optional<long> number(std::u32string_view word) {
+    std::string digits;
+    for (const char32_t c : word) {
+        if (c >= 0x80) return std::nullopt;
+        digits += char(c);
+    }
     long value = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size() || value < 0) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || value < 0) return std::nullopt;
     return value;
 }
 
@@ -101,19 +109,19 @@ long linesAway(long line, long count, bool down) {
 
 }  // namespace
 
-EditorCommand parseEditorCommand(std::string_view line) {
+EditorCommand parseEditorCommand(std::u32string_view line) {
     EditorCommand command;
-    const size_t start = line.find_first_not_of(' ');
-    if (start == std::string_view::npos) return command;
+    const size_t start = line.find_first_not_of(U' ');
+    if (start == std::u32string_view::npos) return command;
     line = line.substr(start);
-    const size_t nameEnd = std::min(line.find(' '), line.size());
+    const size_t nameEnd = std::min(line.find(U' '), line.size());
     const std::string name = upper(line.substr(0, nameEnd));
     const auto keyword = std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS), [&](const Keyword& k) {
         return name == k.name || (k.shortName != nullptr && name == k.shortName);
     });
-    const std::optional<std::vector<std::string_view>> operands = words(line.substr(nameEnd));
+    const std::optional<std::vector<std::u32string_view>> operands = words(line.substr(nameEnd));
     if (keyword == std::end(KEYWORDS) || !operands) return command;
-    const std::vector<std::string_view>& w = *operands;
+    const std::vector<std::u32string_view>& w = *operands;
     switch (keyword->kind) {
     case CommandKind::Find:
         if (w.size() != 1) return command;
@@ -145,24 +153,28 @@ EditorCommand parseEditorCommand(std::string_view line) {
 }
 
 std::string runDocumentCommand(const EditorCommand& command, Document& document, ViewState& view,
-                               Translation translation, uint32_t page) {
+                               const CodePage& codePage, uint32_t page) {
     switch (command.kind) {
     case CommandKind::Find: {
-        const SearchPattern pattern = searchPattern(command.target.text, optionsOf(command.target), translation);
-        if (!searchOnce(document, view, pattern, SearchDirection::Forwards)) return "Not found below...";
+        const std::optional<SearchPattern> pattern =
+            searchPattern(command.target.text, optionsOf(command.target), codePage);
+        if (!pattern || !searchOnce(document, view, *pattern, SearchDirection::Forwards)) return "Not found below...";
         return rowStatus("Found on row: ", view.cursorLine);
     }
     case CommandKind::Change: {
-        const SearchPattern pattern = searchPattern(command.target.text, optionsOf(command.target), translation);
-        const std::vector<uint8_t> bytes =
-            replacementBytes(command.replacement.text, optionsOf(command.replacement), translation);
+        // A text with a character the code page lacks is in no line, and cannot be put in one.
+        const std::optional<SearchPattern> pattern =
+            searchPattern(command.target.text, optionsOf(command.target), codePage);
+        const std::optional<std::vector<uint8_t>> bytes =
+            replacementBytes(command.replacement.text, optionsOf(command.replacement), codePage);
+        if (!bytes) return "Not replaced! ";
         if (command.all) {
-            const ReplaceAllResult result = replaceAll(document, view, pattern, bytes);
+            const ReplaceAllResult result = pattern ? replaceAll(document, view, *pattern, *bytes) : ReplaceAllResult{};
             if (result.replaced + result.refused == 0) return "Not found at all!";
             return "Replaced " + std::to_string(result.replaced) + " times!";
         }
-        if (!searchOnce(document, view, pattern, SearchDirection::Forwards)) return "Not found below...";
-        if (replaceSelection(document, view, bytes) != ReplaceResult::Replaced) return "Not replaced! ";
+        if (!pattern || !searchOnce(document, view, *pattern, SearchDirection::Forwards)) return "Not found below...";
+        if (replaceSelection(document, view, *bytes) != ReplaceResult::Replaced) return "Not replaced! ";
         return rowStatus("Replaced on row: ", view.cursorLine);
     }
     case CommandKind::Locate: showLine(document, view, command.count, page); break;

@@ -18,7 +18,7 @@ enum class CommandKind : uint8_t {
 
 // A text operand: plain or quoted ('..' or ".."), or X'..' for bytes given in hex.
 struct CommandText {
-    std::string text;
+    std::u32string text;
     bool hex = false;
 };
 
@@ -30,12 +30,12 @@ struct EditorCommand {
     long count = 1;           // LOCATE's line, UP's and DOWN's lines
 };
 
-EditorCommand parseEditorCommand(std::string_view line);
+EditorCommand parseEditorCommand(std::u32string_view line);
 
-// Runs Find, Change, Locate, Top, Bottom, Up and Down: texts are found without regard
-// to case (X'..' bytes exactly) from the cursor on; `page` is the number of lines shown.
-// Returns the status text to show.
+// Runs Find, Change, Locate, Top, Bottom, Up and Down: texts are stored through the
+// code page and found without regard to case (X'..' bytes exactly) from the cursor on;
+// `page` is the number of lines shown. Returns the status text to show.
 std::string runDocumentCommand(const EditorCommand& command, Document& document, ViewState& view,
-                               Translation translation, uint32_t page);
+                               const CodePage& codePage, uint32_t page);
 
 }  // namespace qv

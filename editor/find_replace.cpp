@@ -11,14 +11,14 @@
 namespace qv {
 namespace {
 
-int hexValue(char c) {
+int hexValue(char32_t c) {
     if (c >= '1' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return 0;
 }
 
-// Sixteen bytes at once, folded as foldCase folds them (a filter for the folded search,
+// Sixteen bytes at once: which of them fold to a byte (a filter for the folded search,
 // which then compares every candidate through the fold table).
 using Block = uint8_t __attribute__((vector_size(16)));
 
@@ -28,12 +28,11 @@ Block loadBlock(const uint8_t* at) {
     return block;
 }
 
-Block inRange(Block v, uint8_t low, uint8_t high) { return Block(v >= low) & Block(v <= high); }
-
-Block foldBlock(Block v, Translation translation) {
-    if (translation == Translation::Ebcdic)
-        return v + ((inRange(v, 0x81, 0x89) | inRange(v, 0x91, 0x99) | inRange(v, 0xA2, 0xA9)) & uint8_t(0x40));
-    return v - (inRange(v, 0x61, 0x7A) & uint8_t(0x20));
+// The lanes that hold one of the `sources`.
+Block holdsAny(Block v, const std::vector<uint8_t>& sources) {
+    Block hits{};
+    for (const uint8_t source : sources) hits |= Block(v == source);
+    return hits;
 }
 
 bool anySet(Block v) {
@@ -46,9 +45,12 @@ bool anySet(Block v) {
 class LineMatcher {
 public:
     explicit LineMatcher(const SearchPattern& search) : search_(search), pattern_(search.bytes) {
-        for (size_t i = 0; i < table_.size(); ++i) table_[i] = uint8_t(i);
-        if (search.foldLines) foldCase(search.translation, table_.data(), table_.size());
+        for (size_t i = 0; i < table_.size(); ++i) table_[i] = search.foldLines ? search.folded[i] : uint8_t(i);
         anchor_ = rareByteIndex();
+        if (search.foldLines && !pattern_.empty()) {
+            heads_ = sourcesOf(pattern_.front());
+            tails_ = sourcesOf(pattern_.back());
+        }
     }
 
     // The first start column from `first` to `last` (1-based) where the pattern lies; 0
@@ -71,6 +73,14 @@ public:
     }
 
 private:
+    // The stored bytes that compare equal to a (folded) pattern byte.
+    std::vector<uint8_t> sourcesOf(uint8_t folded) const {
+        std::vector<uint8_t> sources;
+        for (size_t i = 0; i < table_.size(); ++i)
+            if (table_[i] == folded) sources.push_back(uint8_t(i));
+        return sources;
+    }
+
     bool matchesAt(const uint8_t* at) const {
         for (size_t i = 0; i < pattern_.size(); ++i)
             if (table_[at[i]] != pattern_[i]) return false;
@@ -113,15 +123,15 @@ private:
         return 0;
     }
 
-    // Sixteen start columns at a time, filtered by their folded first and last bytes.
+    // Sixteen start columns at a time, filtered by their first and last bytes.
     long foldedByBlocks(const uint8_t* text, long first, long last) const {
         constexpr long WIDTH = long(sizeof(Block));
         const size_t p = pattern_.size();
         long column = first;
         for (; column + WIDTH - 1 <= last; column += WIDTH) {
             const uint8_t* at = text + column - 1;
-            const Block heads = foldBlock(loadBlock(at), search_.translation) == pattern_.front();
-            const Block tails = foldBlock(loadBlock(at + p - 1), search_.translation) == pattern_.back();
+            const Block heads = holdsAny(loadBlock(at), heads_);
+            const Block tails = holdsAny(loadBlock(at + p - 1), tails_);
             if (!anySet(heads & tails)) continue;
             for (long i = 0; i < WIDTH; ++i)
                 if (matchesAt(at + i)) return column + i;
@@ -135,6 +145,8 @@ private:
     const std::vector<uint8_t>& pattern_;
     std::array<uint8_t, 256> table_{};
     long anchor_ = -1;
+    std::vector<uint8_t> heads_;  // the bytes that fold to the pattern's first byte
+    std::vector<uint8_t> tails_;  // and to its last
 };
 
 void selectMatch(ViewState& view, long line, long column, size_t length) {
@@ -150,13 +162,13 @@ bool fits(uint32_t length, size_t removed, size_t inserted) {
 
 }  // namespace
 
-bool isHexText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
+bool isHexText(std::u32string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char32_t c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     });
 }
 
-std::vector<uint8_t> hexPairs(std::string_view text) {
+std::vector<uint8_t> hexPairs(std::u32string_view text) {
     std::vector<uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (size_t i = 0; i + 1 < text.size(); i += 2)
@@ -164,26 +176,28 @@ std::vector<uint8_t> hexPairs(std::string_view text) {
     return bytes;
 }
 
-SearchPattern searchPattern(std::string_view text, uint8_t options, Translation translation) {
+std::optional<SearchPattern> searchPattern(std::u32string_view text, uint8_t options, const CodePage& page) {
     SearchPattern pattern;
-    pattern.translation = translation;
     if (options & FindOptions::HexString) {
         pattern.bytes = hexPairs(text);
         return pattern;
     }
-    pattern.bytes.assign(text.begin(), text.end());
+    std::optional<std::vector<uint8_t>> bytes = storedBytes(page, text);
+    if (!bytes) return std::nullopt;
+    pattern.bytes = std::move(*bytes);
     if (!(options & FindOptions::CaseSensitive)) {
-        foldCase(Translation::Ascii, pattern.bytes.data(), pattern.bytes.size());
+        foldCase(page, pattern.bytes.data(), pattern.bytes.size());
         pattern.foldLines = true;
+        pattern.folded = page.folded;
     }
-    for (uint8_t& byte : pattern.bytes) byte = inputByte(translation, byte);
     return pattern;
 }
 
-std::vector<uint8_t> replacementBytes(std::string_view text, uint8_t options, Translation translation) {
-    return searchPattern(text, uint8_t((options & ~FindOptions::AllOccurrences) | FindOptions::CaseSensitive),
-                         translation)
-        .bytes;
+std::optional<std::vector<uint8_t>> replacementBytes(std::u32string_view text, uint8_t options, const CodePage& page) {
+    std::optional<SearchPattern> pattern =
+        searchPattern(text, uint8_t((options & ~FindOptions::AllOccurrences) | FindOptions::CaseSensitive), page);
+    if (!pattern) return std::nullopt;
+    return std::move(pattern->bytes);
 }
 
 bool searchOnce(const Document& document, ViewState& view, const SearchPattern& pattern, SearchDirection direction) {

@@ -1,10 +1,13 @@
 // Find and replace on the document without any window system: search patterns from a
-// Find text (hex pairs or characters through the code page, case-folded on request),
+// Find text (hex pairs, or characters stored through the code page and case-folded by
+// its folding on request),
 // forward and backward searches that select the match, counting every occurrence, and
 // replacing the selection or every occurrence. The Find/Replace dialog and the command
 // line run through these.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,23 +29,24 @@ inline constexpr uint32_t REPLACE_LINE_LIMIT = 32760;
 enum class SearchDirection : uint8_t { Forwards, Backwards };
 
 // True when the text consists only of 0-9, A-F and a-f (an empty text qualifies).
-bool isHexText(std::string_view text);
+bool isHexText(std::u32string_view text);
 // Each pair of characters one byte ("1"-"9" and "A"-"F", either case, are their
 // values, any other character 0); an odd last character is dropped.
-std::vector<uint8_t> hexPairs(std::string_view text);
+std::vector<uint8_t> hexPairs(std::u32string_view text);
 
 // What a search looks for and how lines are compared.
 struct SearchPattern {
     std::vector<uint8_t> bytes;
-    bool foldLines = false;  // lines are compared through case-folded copies
-    Translation translation = Translation::Ascii;
+    bool foldLines = false;           // lines are compared through `folded`
+    std::array<uint8_t, 256> folded{};  // the code page's case folding
 };
 
-// The pattern for a Find text: hex pairs with HexString; else the characters, folded
-// to capitals without CaseSensitive and brought into EBCDIC under that translation.
-SearchPattern searchPattern(std::string_view text, uint8_t options, Translation translation);
+// The pattern for a Find text: hex pairs with HexString; else the bytes the code page
+// stores the characters as, folded to capitals without CaseSensitive. None when the page
+// lacks one of the characters (the text cannot occur).
+std::optional<SearchPattern> searchPattern(std::u32string_view text, uint8_t options, const CodePage& page);
 // The bytes a Replace text inserts: as the pattern, but never case-folded.
-std::vector<uint8_t> replacementBytes(std::string_view text, uint8_t options, Translation translation);
+std::optional<std::vector<uint8_t>> replacementBytes(std::u32string_view text, uint8_t options, const CodePage& page);
 
 // Searches from the cursor (forwards: from the column after it; backwards: matches
 // that start before it). A match moves the cursor to its first column and selects it;

@@ -1,5 +1,5 @@
 // Code page 437 to Unicode and back; see pc_glyphs.h.
-#include "editor/ui/pc_glyphs.h"
+#include "editor/pc_glyphs.h"
 
 namespace qv {
 
@@ -19,10 +19,11 @@ constexpr char32_t UPPER_HALF[128] = {
 
 }  // namespace
 
+char32_t pcCharacter(uint8_t byte) { return byte >= 0x80 ? UPPER_HALF[byte - 0x80] : char32_t(byte); }
+
 char32_t pcGlyph(uint8_t byte) {
-    if (byte >= 0x80) return UPPER_HALF[byte - 0x80];
-    if (byte >= 0x20 && byte < 0x7F) return char32_t(byte);
-    return UPPER_HALF[0xB0 - 0x80];  // control bytes never reach the painter: shown as the substitute
+    if (byte < 0x20 || byte == 0x7F) return UPPER_HALF[0xB0 - 0x80];  // control bytes show as the substitute
+    return pcCharacter(byte);
 }
 
 int pcByteOf(char32_t character) {
@@ -37,17 +38,6 @@ std::u32string pcGlyphs(std::string_view bytes) {
     glyphs.reserve(bytes.size());
     for (const char byte : bytes) glyphs += pcGlyph(uint8_t(byte));
     return glyphs;
-}
-
-std::optional<std::string> pcBytesOf(std::u32string_view characters) {
-    std::string bytes;
-    bytes.reserve(characters.size());
-    for (const char32_t character : characters) {
-        const int byte = pcByteOf(character);
-        if (byte < 0) return std::nullopt;
-        bytes += char(byte);
-    }
-    return bytes;
 }
 
 }  // namespace qv

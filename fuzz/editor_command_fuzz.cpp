@@ -1,11 +1,11 @@
 // Fuzz target: the editor's command line (what the user types after Esc) and the
 // document commands it runs, and the program's own arguments.
 //
-// Input: a typed line. It is parsed and run on a small document, once with ASCII and
-// once with EBCDIC translation; the cursor and the top line must stay on lines of the
-// document. The same bytes cut at blanks are also the words of qvedit's arguments
-// (which carry a file name chosen by the connection's client): a command line it
-// accepts has a format inside its limits.
+// Input: a typed line (each byte a Latin-1 character). It is parsed and run on a small
+// document under ASCII, the standard EBCDIC table and a national EBCDIC code page; the
+// cursor and the top line must stay on lines of the document. The same bytes cut at
+// blanks are also the words of qvedit's arguments (which carry a file name chosen by the
+// connection's client): a command line it accepts has a format inside its limits.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +20,7 @@ const std::vector<std::string> LINES = {"alpha beta gamma", "ALPHA Beta", "", "x
                                         std::string(300, 'a'), "\xC1\xC2\xC3 ebcdic", "last line"};
 constexpr uint32_t PAGE = 5;
 
-void runOnDocument(const qv::EditorCommand& command, qv::Translation translation) {
+void runOnDocument(const qv::EditorCommand& command, const qv::CodePage& codePage) {
     qv::Document document(4096);
     qv::ViewState view;
     qv::RecordAppender appender(document, view);
@@ -30,7 +30,7 @@ void runOnDocument(const qv::EditorCommand& command, qv::Translation translation
     if (!appender.finish()) qvfuzz::fail("no room");
     view.cursorLine = 2;
     view.cursorColumn = 3;
-    qv::runDocumentCommand(command, document, view, translation, PAGE);
+    qv::runDocumentCommand(command, document, view, codePage, PAGE);
     const long count = long(document.lineCount());
     if (count < 1) qvfuzz::fail("a command left the document without lines");
     if (view.cursorLine < 1 || view.cursorLine > count) qvfuzz::fail("the cursor left the document");
@@ -52,9 +52,10 @@ std::vector<std::string> wordsOf(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view typed(reinterpret_cast<const char*>(data), size);
-    const qv::EditorCommand command = qv::parseEditorCommand(typed);
-    runOnDocument(command, qv::Translation::Ascii);
-    runOnDocument(command, qv::Translation::Ebcdic);
+    const qv::EditorCommand command = qv::parseEditorCommand(std::u32string(data, data + size));
+    runOnDocument(command, qv::asciiPage());
+    runOnDocument(command, *qv::ebcdicPage(qv::STANDARD_EBCDIC_PAGE));
+    if (const qv::CodePage* national = qv::ebcdicPage(273)) runOnDocument(command, *national);
 
     const qv::CommandLine arguments = qv::parseCommandLine(wordsOf(typed));
     if (arguments.ok()) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <random>
@@ -23,6 +24,9 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 constexpr const char* ABSENT = "Quorvane@Find";  // no generated line holds an @
 constexpr const char* MARK = "QVMARK";
+
+// An ASCII text as the characters a Find text holds.
+std::u32string characters(const char* text) { return std::u32string(text, text + std::strlen(text)); }
 
 // About 4.8 million CR-LF lines of 0 to 105 random characters ('!' to 'z', no '@'
 // after the mark); every 10th line carries the mark word.
@@ -86,7 +90,7 @@ std::unique_ptr<qv::Document> load(const std::string& path, qv::ViewState& view,
 
 double findSeconds(const qv::Document& document, bool fold) {
     const qv::SearchPattern pattern =
-        qv::searchPattern(ABSENT, fold ? 0 : qv::FindOptions::CaseSensitive, qv::Translation::Ascii);
+        *qv::searchPattern(characters(ABSENT), fold ? 0 : qv::FindOptions::CaseSensitive, qv::asciiPage());
     qv::ViewState view;
     view.cursorColumn = 0;
     const auto start = Clock::now();
@@ -122,8 +126,9 @@ int main(int argc, char** argv) {
                     grep / find);
     }
 
-    const qv::SearchPattern mark = qv::searchPattern(MARK, qv::FindOptions::CaseSensitive, qv::Translation::Ascii);
-    const std::vector<uint8_t> replacement = qv::replacementBytes("qvmark", 0, qv::Translation::Ascii);
+    const qv::SearchPattern mark =
+        *qv::searchPattern(characters(MARK), qv::FindOptions::CaseSensitive, qv::asciiPage());
+    const std::vector<uint8_t> replacement = *qv::replacementBytes(U"qvmark", 0, qv::asciiPage());
     const auto start = Clock::now();
     const qv::ReplaceAllResult result = qv::replaceAll(*document, view, mark, replacement);
     const double replaceSeconds = secondsSince(start);

@@ -7,12 +7,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-#include <string>
-
 #include "editor/line_commands.h"
 #include "editor/selection_edit.h"
 #include "editor/ui/editor_view.h"
-#include "editor/ui/pc_glyphs.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "platform/tone.h"
@@ -24,28 +21,6 @@ namespace {
 constexpr int REFUSED_HZ = 60;
 constexpr int REFUSED_MS = 100;
 
-QString glyphsOf(const std::string& displayBytes) {
-    QString text;
-    text.reserve(qsizetype(displayBytes.size()));
-    for (const char byte : displayBytes) {
-        const char32_t glyph = byte == '\n' ? U'\n' : pcGlyph(uint8_t(byte));
-        text.append(QString::fromUcs4(&glyph, 1));
-    }
-    return text;
-}
-
-// Plain text as PC code page bytes: line breaks kept, a character the code page lacks
-// becomes the substitute, and the text ends at a NUL.
-std::string pcBytesOf(const QString& text) {
-    std::string bytes;
-    for (const char32_t character : text.toUcs4()) {
-        if (character == 0) break;
-        const int byte = pcByteOf(character);
-        bytes += char(byte < 0 ? SUBSTITUTE_BYTE : uint8_t(byte));
-    }
-    return bytes;
-}
-
 QString pasteRefusal(PasteResult result) {
     switch (result) {
     case PasteResult::TooLong: return QStringLiteral("The clipboard's text would make a line longer than the editor holds.");
@@ -56,18 +31,18 @@ QString pasteRefusal(PasteResult result) {
 
 }  // namespace
 
-void putOnClipboard(const ClipContent& content, Translation translation) {
+void putOnClipboard(const ClipContent& content, const CodePage& page) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr) return;
     auto* data = new QMimeData;
-    data->setText(glyphsOf(clipDisplayText(content, translation)));
+    data->setText(QString::fromStdU32String(clipDisplayText(content, page)));
     const std::vector<uint8_t> raw = encodeRawClip(content);
     data->setData(QString::fromLatin1(RAW_CLIP_MIME_TYPE),
                   QByteArray(reinterpret_cast<const char*>(raw.data()), qsizetype(raw.size())));
     clipboard->setMimeData(data);
 }
 
-std::optional<ClipContent> clipboardContent(Translation translation) {
+std::optional<ClipContent> clipboardContent(const CodePage& page) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
     if (data == nullptr) return std::nullopt;
@@ -79,7 +54,7 @@ std::optional<ClipContent> clipboardContent(Translation translation) {
         if (content) return content;
     }
     if (!data->hasText()) return std::nullopt;
-    return clipFromText(pcBytesOf(data->text()), translation);
+    return clipFromText(data->text().toStdU32String(), page);
 }
 
 bool clipboardHoldsText() {
@@ -115,11 +90,11 @@ void EditorView::runEditCommand(int command) {
     switch (command) {
     case CMD_COPY:
         if (selected) putOnClipboard(copyRange(document(), orderedSelection(session_.view.selection)),
-                                     session_.display.translation);
+                                     codePageOf(session_.display));
         return;
     case CMD_CUT:
         if (!selected) return;
-        putOnClipboard(copyRange(document(), orderedSelection(session_.view.selection)), session_.display.translation);
+        putOnClipboard(copyRange(document(), orderedSelection(session_.view.selection)), codePageOf(session_.display));
         deleteSelectedRange();
         return;
     case CMD_DELETE:
@@ -149,7 +124,7 @@ void EditorView::pasteClipboard() {
         finishClipboardEdit();
         return;
     }
-    const std::optional<ClipContent> content = clipboardContent(session_.display.translation);
+    const std::optional<ClipContent> content = clipboardContent(codePageOf(session_.display));
     if (content) {
         const PasteResult result = pasteContent(document(), session_.view, *content, insertMode);
         if (result != PasteResult::Pasted)
@@ -179,7 +154,7 @@ void EditorView::runPendingLineCommands() {
                        MB_OK | MB_MOVEABLE, this);
         return;
     }
-    if (run.copied) putOnClipboard(*run.copied, session_.display.translation);
+    if (run.copied) putOnClipboard(*run.copied, codePageOf(session_.display));
     if (run.outcome == LineCommandOutcome::TooLong || run.outcome == LineCommandOutcome::NoMemory)
         showMessageBox(pasteRefusal(run.outcome == LineCommandOutcome::TooLong ? PasteResult::TooLong
                                                                                 : PasteResult::NoMemory),

@@ -15,11 +15,12 @@ inline constexpr const char* RAW_CLIP_MIME_TYPE = "application/x-quorvane-record
 // The Edit menu's command ids.
 enum EditCommand : int { CMD_UNDO_LINE = 121, CMD_CUT = 122, CMD_COPY = 123, CMD_PASTE = 124, CMD_DELETE = 126 };
 
-// Replaces the clipboard's content with both forms of `content`.
-void putOnClipboard(const ClipContent& content, Translation translation);
+// Replaces the clipboard's content with both forms of `content` (the text form shown
+// through the code page).
+void putOnClipboard(const ClipContent& content, const CodePage& page);
 // The clipboard's content for a paste: the raw form when it is there and sound, else
-// the plain text read through the input table; nothing when the clipboard holds neither.
-std::optional<ClipContent> clipboardContent(Translation translation);
+// the plain text stored through the code page; nothing when the clipboard holds neither.
+std::optional<ClipContent> clipboardContent(const CodePage& page);
 // True when the clipboard holds plain text or the raw form.
 bool clipboardHoldsText();
 

@@ -1,6 +1,7 @@
-// The window's display settings (font, rows, columns, the three switches, text or hex view,
-// mode, scroll amount, colours, tab width, auto-indent, translation) and the repaint flags that say
-// which areas of the window the next paint must redraw. Plain records, no Qt.
+// The window's display settings (font, rows, columns, the three switches, text or hex
+// view, mode, scroll amount, colours, tab width, auto-indent, translation and EBCDIC code
+// page) and the repaint flags that say which areas of the window the next paint must
+// redraw. Plain records, no Qt.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,7 +41,13 @@ struct DisplaySettings {
     int tabWidth = DEFAULT_TAB_WIDTH;
     bool autoIndent = true;
     Translation translation = Translation::Ascii;
+    uint16_t ebcdicPage = STANDARD_EBCDIC_PAGE;  // a page that loads (code_page.h); used under EBCDIC
 };
+
+// The code page that shows and stores the text.
+inline const CodePage& codePageOf(const DisplaySettings& settings) {
+    return translatingPage(settings.translation, settings.ebcdicPage);
+}
 
 // Lines shown: rows in the text view, rows / 2 in the hex view (two rows per line).
 inline int pageOf(const DisplaySettings& settings) { return settings.hexView ? settings.rows / 2 : settings.rows; }

@@ -211,7 +211,7 @@ private:
     void recallCommand(bool previous);
     void enterCommand();
     // Runs a parsed command-line command; unknown ones are reported.
-    void runLineCommand(const EditorCommand& command, const std::string& text);
+    void runLineCommand(const EditorCommand& command, const std::u32string& text);
 
     // Mouse (editor_view_mouse.cpp). A cell under the pointer: column 0 stands before
     // the line's first byte (left half of the leftmost cell, when `columnZero`) and

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "editor/code_page.h"
-#include "editor/ui/pc_glyphs.h"
+#include "editor/pc_glyphs.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "platform/tone.h"
@@ -166,16 +166,15 @@ void EditorView::typeCharacter(char32_t character) {
         typeHexDigit(character);
         return;
     }
-    const int pcByte = pcByteOf(character);
-    if (pcByte < 0) {
-        refuse();  // the PC code page has no such character
+    const std::optional<uint8_t> byte = storedByte(codePageOf(session_.display), character);
+    if (!byte) {
+        refuse();  // the code page has no such character
         return;
     }
     ViewState& view = session_.view;
     CursorModes& cursor = session_.cursor;
     const long column = view.cursorColumn;
-    const uint8_t byte = inputByte(session_.display.translation, uint8_t(pcByte));
-    putByte(session_.buffer, uint32_t(column), byte, cursor.insertMode || cursor.pastEnd);
+    putByte(session_.buffer, uint32_t(column), *byte, cursor.insertMode || cursor.pastEnd);
     if (!storeEditBuffer(session_.buffer, document(), GrowMargin::Typing)) {
         refuse();
         placeTextCursor();  // the line is unchanged: reload it
@@ -472,9 +471,10 @@ void EditorView::commandKey(QKeyEvent* event) {
     }
 }
 
+// The command line takes the characters the code page stores, as the text does.
 void EditorView::typeIntoCommandLine(char32_t character) {
-    const int pcByte = pcByteOf(character);
-    commandChanged(pcByte >= 0 && typeIntoCommand(session_.command, uint8_t(pcByte), session_.cursor.insertMode));
+    commandChanged(storedByte(codePageOf(session_.display), character) &&
+                   typeIntoCommand(session_.command, character, session_.cursor.insertMode));
 }
 
 // Typing and deleting redraw the command line only; a refused key beeps.
@@ -485,7 +485,7 @@ void EditorView::commandChanged(bool changed) {
 }
 
 void EditorView::recallCommand(bool previous) {
-    const std::string* text = previous ? recallPrevious(session_.history) : recallNext(session_.history);
+    const std::u32string* text = previous ? recallPrevious(session_.history) : recallNext(session_.history);
     if (text == nullptr) {
         refuse();
         return;
@@ -502,18 +502,18 @@ void EditorView::recallIntoCommandLine(bool previous) {
 }
 
 void EditorView::enterCommand() {
-    const std::string text = session_.command.text;
+    const std::u32string text = session_.command.text;
     rememberCommand(session_.history, text);
-    setCommandText(session_.command, std::string());
+    setCommandText(session_.command, std::u32string());
     markForRepaint(REPAINT_COMMAND_LINE);
     placeCommandCursor();
     runLineCommand(parseEditorCommand(text), text);
 }
 
-void EditorView::runLineCommand(const EditorCommand& command, const std::string& text) {
+void EditorView::runLineCommand(const EditorCommand& command, const std::u32string& text) {
     switch (command.kind) {
     case CommandKind::Unknown:
-        showMessageBox(QString::fromStdU32String(pcGlyphs(text)), QStringLiteral("Command Unknown:"), MB_OK | MB_MOVEABLE, this);
+        showMessageBox(QString::fromStdU32String(text), QStringLiteral("Command Unknown:"), MB_OK | MB_MOVEABLE, this);
         return;
     case CommandKind::Save:
     case CommandKind::File:
@@ -533,7 +533,7 @@ void EditorView::runLineCommand(const EditorCommand& command, const std::string&
         refuse();
         return;
     }
-    const std::string status = runDocumentCommand(command, document(), session_.view, session_.display.translation,
+    const std::string status = runDocumentCommand(command, document(), session_.view, codePageOf(session_.display),
                                                   uint32_t(pageOf(session_.display)));
     session_.cursor.pastEnd = false;
     session_.cursor.preferredColumn = session_.view.cursorColumn;

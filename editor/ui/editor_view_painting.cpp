@@ -10,7 +10,7 @@
 #include "editor/code_page.h"
 #include "editor/ui/column_ruler.h"
 #include "editor/ui/editor_options.h"
-#include "editor/ui/pc_glyphs.h"
+#include "editor/pc_glyphs.h"
 
 namespace qv {
 
@@ -19,6 +19,12 @@ namespace {
 QColor colourOf(int index) { return QColor::fromRgb(QRgb(colourRgb(index))); }
 
 QString glyphsOf(const std::string& pcBytes) { return QString::fromStdU32String(pcGlyphs(pcBytes)); }
+
+// The characters that show `count` bytes of the line from column `left` on.
+QString shownOf(const CodePage& page, const Line& line, long left, long count) {
+    if (count <= 0) return QString();
+    return QString::fromStdU32String(shownText(page, line.text + left - 1, size_t(count)));
+}
 
 // Draws the text glyph by glyph on the grid: a font whose advance is not a whole number of
 // pixels, or a glyph taken from a fallback font, cannot push the rest off its cells.
@@ -114,9 +120,7 @@ void EditorView::paintTextLine(QPainter& painter, int row, long lineNumber) {
     const Line& line = lineByNumber(*session_.document, lineNumber);
     const long left = session_.view.leftColumn;
     const long shown = std::clamp<long>(long(line.length) - left + 1, 0, session_.display.columns);
-    const std::string pc = shown > 0 ? toDisplay(session_.display.translation, line.text + left - 1, size_t(shown))
-                                     : std::string();
-    const QString glyphs = glyphsOf(pc);
+    const QString glyphs = shownOf(codePageOf(session_.display), line, left, shown);
     long from = 0, to = -1;
     const bool anySelected = selectedColumns(lineNumber, from, to);
     const int y = layout_.text.y + row * layout_.cell.height;
@@ -208,11 +212,11 @@ void EditorView::paintCommandLine(QPainter& painter) {
     painter.setPen(Qt::white);
     const WindowMode mode = session_.display.mode;
     const CommandEntry& entry = session_.command;
-    const std::string shown =
+    const std::u32string shown =
         entry.text.substr(std::min(size_t(entry.offset), entry.text.size()), size_t(commandTextCells()));
     const int ascent = QFontMetrics(font_).ascent();
     drawCells(painter, area.x(), area.y() + ascent, layout_.cell.width,
-              QString::fromStdString(commandPrompt(mode)) + glyphsOf(shown));
+              QString::fromStdString(commandPrompt(mode)) + QString::fromStdU32String(shown));
     const QString indicator = QString::fromStdString(
         commandIndicator(mode, session_.display.scrollAmount, session_.cursor.insertMode));
     if (indicator.isEmpty()) return;
@@ -259,13 +263,12 @@ void EditorView::paintMarkers(QPainter& painter) {
     if (peekedLine_ >= top && peekedLine_ < top + page && session_.display.hexView) {
         const Line& line = lineByNumber(*session_.document, peekedLine_);
         const long shown = std::clamp<long>(long(line.length) - left + 1, 0, session_.display.columns);
-        const std::string pc =
-            shown > 0 ? toDisplay(session_.display.translation, line.text + left - 1, size_t(shown)) : std::string();
         const int y = text.y() + int(peekedLine_ - top) * lineHeight + layout_.cell.height / 2;
         const QRect box(text.x(), y - 1, text.width() - 1, layout_.cell.height + 1);
         painter.fillRect(box, colourOf(session_.display.background));
         painter.drawRect(box);
-        drawCells(painter, text.x(), y + ascent, layout_.cell.width, glyphsOf(pc));
+        drawCells(painter, text.x(), y + ascent, layout_.cell.width,
+                  shownOf(codePageOf(session_.display), line, left, shown));
     }
 }
 

@@ -26,6 +26,9 @@ namespace {
 // Goto refuses a line number below 1 with this tone.
 constexpr int GOTO_REFUSED_HZ = 300;
 constexpr int GOTO_REFUSED_MS = 150;
+// A code page the system's converter lacks is refused as a key is.
+constexpr int REFUSED_HZ = 60;
+constexpr int REFUSED_MS = 100;
 
 struct ColourName {
     const char* text;
@@ -151,10 +154,23 @@ void EditorWindow::buildMenus() {
         action->setCheckable(true);
         translations->addAction(action);
     }
+    translation->addSeparator();
+    QMenu* codePages = translation->addMenu(QStringLiteral("EBCDIC &code page"));
+    auto* pages = new QActionGroup(this);
+    const auto addPage = [&](uint16_t number, const QString& text) {
+        QAction* item = add(codePages, text, {}, [this, number] { chooseEbcdicPage(number); });
+        item->setCheckable(true);
+        pages->addAction(item);
+        codePageItems_[number] = item;
+    };
+    addPage(STANDARD_EBCDIC_PAGE, QStringLiteral("&Standard table"));
+    codePages->addSeparator();
+    for (const EbcdicPageName& page : convertedEbcdicPages())
+        addPage(page.number, QString::fromStdString(ebcdicPageNumber(page.number) + "  " + page.region));
+    connect(codePages, &QMenu::aboutToShow, this, &EditorWindow::enableCodePageItems);
     textView_->setChecked(!session_.display.hexView);
     hexView_->setChecked(session_.display.hexView);
-    ascii_->setChecked(session_.display.translation == Translation::Ascii);
-    ebcdic_->setChecked(session_.display.translation == Translation::Ebcdic);
+    checkTranslationItems();
     lineNumbers_ = add(mode, QStringLiteral("Line &Numbers"), QKeySequence(Qt::ALT | Qt::Key_F7),
                        [this] { runCommand(CMD_LINE_NUMBERS); });
     columnsOn_ = add(mode, QStringLiteral("&Columns On"), QKeySequence(Qt::ALT | Qt::Key_F6),
@@ -358,9 +374,27 @@ void EditorWindow::showHexView(bool hex) {
 
 void EditorWindow::setTranslation(Translation translation) {
     session_.display.translation = translation;
-    ascii_->setChecked(translation == Translation::Ascii);
-    ebcdic_->setChecked(translation == Translation::Ebcdic);
+    checkTranslationItems();
     view_->markForRepaint(REPAINT_TEXT);
+}
+
+void EditorWindow::chooseEbcdicPage(uint16_t number) {
+    if (ebcdicPage(number) == nullptr) {
+        tone(REFUSED_HZ, REFUSED_MS);
+        return;
+    }
+    session_.display.ebcdicPage = number;
+    setTranslation(Translation::Ebcdic);
+}
+
+void EditorWindow::checkTranslationItems() {
+    ascii_->setChecked(session_.display.translation == Translation::Ascii);
+    ebcdic_->setChecked(session_.display.translation == Translation::Ebcdic);
+    for (const auto& [number, item] : codePageItems_) item->setChecked(number == session_.display.ebcdicPage);
+}
+
+void EditorWindow::enableCodePageItems() {
+    for (const auto& [number, item] : codePageItems_) item->setEnabled(ebcdicPage(number) != nullptr);
 }
 
 void EditorWindow::runCommand(int id) {

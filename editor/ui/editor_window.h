@@ -120,6 +120,12 @@ private:
     // The command line's SAVE, FILE (save and exit), QUIT (exit), HEX and TEXT.
     void runWindowCommand(CommandKind kind);
     void setTranslation(Translation translation);
+    // Chooses an EBCDIC code page, and with it the EBCDIC translation.
+    void chooseEbcdicPage(uint16_t number);
+    // Translation: ASCII or EBCDIC checked, and the chosen EBCDIC code page.
+    void checkTranslationItems();
+    // EBCDIC code page: a page the system's converter lacks is disabled.
+    void enableCodePageItems();
     void documentChanged();
 
     EditorSession& session_;
@@ -139,6 +145,7 @@ private:
     QAction* hexView_ = nullptr;
     QAction* ascii_ = nullptr;
     QAction* ebcdic_ = nullptr;
+    std::map<uint16_t, QAction*> codePageItems_;  // by page number
     QMenu* editMenu_ = nullptr;
     QAction* undoLine_ = nullptr;
     QAction* cut_ = nullptr;

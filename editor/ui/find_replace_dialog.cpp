@@ -14,7 +14,6 @@
 #include "editor/find_replace.h"
 #include "editor/selection_edit.h"
 #include "editor/ui/option_dialogs.h"
-#include "editor/ui/pc_glyphs.h"
 #include "platform/tone.h"
 
 namespace qv {
@@ -64,18 +63,21 @@ QIcon picture(Picture kind) {
     return QIcon(pixmap);
 }
 
-// Accepts only characters the PC code page has, as typing into the editor does.
+// Accepts only characters the code page stores, as typing into the editor does.
 class CodePageValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    CodePageValidator(const CodePage& page, QObject* parent) : QValidator(parent), page_(page) {}
     State validate(QString& input, int&) const override {
-        return pcBytesOf(input.toStdU32String()) ? Acceptable : Invalid;
+        return storedBytes(page_, input.toStdU32String()) ? Acceptable : Invalid;
     }
+
+private:
+    const CodePage& page_;
 };
 
-QLineEdit* entryField(QWidget* parent) {
+QLineEdit* entryField(QWidget* parent, const CodePage& page) {
     auto* field = new QLineEdit(parent);
-    field->setValidator(new CodePageValidator(field));
+    field->setValidator(new CodePageValidator(page, field));
     field->setMinimumWidth(260);
     return field;
 }
@@ -89,8 +91,8 @@ QPushButton* pictureButton(QWidget* parent) {
     return button;
 }
 
-QString fieldText(const std::optional<std::string>& bytes) {
-    return bytes ? QString::fromStdU32String(pcGlyphs(*bytes)) : QString();
+QString fieldText(const std::optional<std::u32string>& text) {
+    return text ? QString::fromStdU32String(*text) : QString();
 }
 
 }  // namespace
@@ -101,8 +103,8 @@ FindReplaceDialog::FindReplaceDialog(QWidget* frame, EditorSession& session, Fin
       session_(session),
       memory_(memory),
       shown_(std::move(shown)),
-      findField_(entryField(this)),
-      replaceField_(entryField(this)),
+      findField_(entryField(this, codePageOf(session.display))),
+      replaceField_(entryField(this, codePageOf(session.display))),
       swap_(pictureButton(this)),
       direction_(pictureButton(this)),
       hex_(new QCheckBox(QStringLiteral("Hex String"), this)),
@@ -168,15 +170,13 @@ bool FindReplaceDialog::selectionExists() const {
     return session_.ready() && hasSelection(session_.view.selection);
 }
 
-std::optional<std::string> FindReplaceDialog::usableText(const QLineEdit* field) const {
-    const QString text = field->text();
-    if (text.isEmpty() || size_t(text.size()) > FIND_TEXT_LIMIT) return std::nullopt;
-    return pcBytesOf(text.toStdU32String());
+std::optional<std::u32string> FindReplaceDialog::usableText(const QLineEdit* field) const {
+    const std::u32string text = field->text().toStdU32String();
+    if (text.empty() || text.size() > FIND_TEXT_LIMIT) return std::nullopt;
+    return text;
 }
 
-void FindReplaceDialog::setStatus(const std::string& text) {
-    status_->setText(QString::fromStdU32String(pcGlyphs(text)));
-}
+void FindReplaceDialog::setStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
 
 void FindReplaceDialog::showSwap(bool shown) {
     swapShown_ = shown;
@@ -205,7 +205,7 @@ void FindReplaceDialog::fieldsChanged() {
         showSwap(false);
     }
     const auto hexOnly = [](const QLineEdit* field) {
-        return isHexText(field->text().left(int(FIND_TEXT_LIMIT)).toStdString());
+        return isHexText(field->text().left(int(FIND_TEXT_LIMIT)).toStdU32String());
     };
     const bool hexAllowed = hexOnly(findField_) && hexOnly(replaceField_);
     if (!hexAllowed) {
@@ -246,16 +246,18 @@ void FindReplaceDialog::findClicked() {
     const auto text = usableText(findField_);
     if (text && session_.ready()) {
         memory_.findText = text;
-        const SearchPattern pattern = searchPattern(*text, memory_.options, session_.display.translation);
+        // A text with a character the code page lacks is in no line.
+        const std::optional<SearchPattern> pattern =
+            searchPattern(*text, memory_.options, codePageOf(session_.display));
         ViewState& view = session_.view;
         if ((memory_.options & FindOptions::AllOccurrences) != 0) {
             showDirection(true);
-            const long found = countAll(*session_.document, view, pattern);
+            const long found = pattern ? countAll(*session_.document, view, *pattern) : 0;
             if (found == 0) tone(MISSED_HZ, MISSED_MS);
             setStatus(found == 0 ? "Not found at all!" : "Found " + std::to_string(found) + " times!");
             finishAll();
-        } else if (searchOnce(*session_.document, view, pattern,
-                              forwards_ ? SearchDirection::Forwards : SearchDirection::Backwards)) {
+        } else if (pattern && searchOnce(*session_.document, view, *pattern,
+                                         forwards_ ? SearchDirection::Forwards : SearchDirection::Backwards)) {
             setStatus("Found on row: " + std::to_string(view.cursorLine));
         } else {
             tone(MISSED_HZ, MISSED_MS);
@@ -272,15 +274,22 @@ void FindReplaceDialog::replaceClicked() {
         const auto text = usableText(findField_);
         if (text) memory_.findText = text;
         memory_.replaceText = replacement;
-        const std::vector<uint8_t> bytes = replacementBytes(*replacement, memory_.options, session_.display.translation);
+        const CodePage& page = codePageOf(session_.display);
+        const std::optional<std::vector<uint8_t>> bytes = replacementBytes(*replacement, memory_.options, page);
         Document& document = *session_.document;
         ViewState& view = session_.view;
         bool changed = false;
-        if ((memory_.options & FindOptions::AllOccurrences) != 0) {
+        if (!bytes) {
+            // A replacement with a character the code page lacks cannot be stored.
+            tone(MISSED_HZ, MISSED_MS);
+            setStatus("Not replaced! ");
+            if ((memory_.options & FindOptions::AllOccurrences) != 0) finishAll();
+        } else if ((memory_.options & FindOptions::AllOccurrences) != 0) {
             if (text) {
                 showDirection(true);
+                const std::optional<SearchPattern> pattern = searchPattern(*text, memory_.options, page);
                 const ReplaceAllResult result =
-                    replaceAll(document, view, searchPattern(*text, memory_.options, session_.display.translation), bytes);
+                    pattern ? replaceAll(document, view, *pattern, *bytes) : ReplaceAllResult{};
                 if (result.replaced + result.refused == 0 || result.refused > 0) tone(MISSED_HZ, MISSED_MS);
                 setStatus(result.replaced + result.refused == 0 ? "Not found at all!"
                                                                 : "Replaced " + std::to_string(result.replaced) + " times!");
@@ -288,7 +297,7 @@ void FindReplaceDialog::replaceClicked() {
             }
             finishAll();
         } else if (selectionExists()) {
-            if (replaceSelection(document, view, bytes) == ReplaceResult::Replaced) {
+            if (replaceSelection(document, view, *bytes) == ReplaceResult::Replaced) {
                 setStatus("Replaced on row: " + std::to_string(view.cursorLine));
                 changed = true;
             } else {

@@ -22,8 +22,8 @@ namespace qv {
 // Kept from one opening of the dialog to the next; never saved.
 struct FindMemory {
     uint8_t options = 0;  // FindOptions bits
-    std::optional<std::string> findText;     // PC code page bytes, 1 to 255
-    std::optional<std::string> replaceText;  // PC code page bytes, 1 to 255
+    std::optional<std::u32string> findText;     // 1 to 255 characters
+    std::optional<std::u32string> replaceText;  // 1 to 255 characters
 };
 
 class FindReplaceDialog : public QDialog {
@@ -63,8 +63,8 @@ private:
     void enableReplaceAfter();
     void finishAll();
     bool selectionExists() const;
-    // The field's text as PC code page bytes when it holds 1 to 255 characters.
-    std::optional<std::string> usableText(const QLineEdit* field) const;
+    // The field's text when it holds 1 to 255 characters.
+    std::optional<std::u32string> usableText(const QLineEdit* field) const;
     void setStatus(const std::string& text);
 
     EditorSession& session_;

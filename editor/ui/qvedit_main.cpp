@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     qv::applyCommandLine(commandLine, *session.document);
     if (session.document->has(qv::DocFlags::Ebcdic)) session.display.translation = qv::Translation::Ebcdic;
     qv::loadSavedModes(session.display);
+    if (commandLine.ebcdicPage) session.display.ebcdicPage = *commandLine.ebcdicPage;  // over the saved page
     qv::loadSavedOptions(session.display);
 
     // In pipe mode the connection program tells the editor how each save went.

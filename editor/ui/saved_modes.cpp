@@ -1,11 +1,29 @@
-// The "Modes" profile entry; see saved_modes.h.
+// The "Modes" and "CodePage" profile entries; see saved_modes.h.
 #include "editor/ui/saved_modes.h"
 
 #include <QByteArray>
 
 #include "pm/user_profile.h"
+#include "shared/byte_order.h"
 
 namespace qv {
+
+namespace {
+
+// Hands the entry's bytes to `apply`; an absent entry is empty.
+template <typename Apply>
+void applyEntry(const char* key, Apply apply) {
+    const QByteArray stored = readProfileEntry(EDITOR_PROFILE_APPLICATION, key);
+    apply(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()));
+}
+
+template <size_t Size>
+void writeEntry(const char* key, const std::array<uint8_t, Size>& record) {
+    writeProfileEntry(EDITOR_PROFILE_APPLICATION, key,
+                      QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size())));
+}
+
+}  // namespace
 
 std::array<uint8_t, MODES_RECORD_SIZE> encodeModes(const DisplaySettings& settings) {
     return {uint8_t(settings.lineNumbers), uint8_t(settings.columnsRuler), uint8_t(settings.lineLengths),
@@ -23,15 +41,28 @@ bool applyModes(DisplaySettings& settings, const uint8_t* record, size_t size) {
     return true;
 }
 
+std::array<uint8_t, CODE_PAGE_RECORD_SIZE> encodeCodePage(const DisplaySettings& settings) {
+    std::array<uint8_t, CODE_PAGE_RECORD_SIZE> record{};
+    putU16Le(record.data(), settings.ebcdicPage);
+    return record;
+}
+
+bool applyCodePage(DisplaySettings& settings, const uint8_t* record, size_t size) {
+    if (size != CODE_PAGE_RECORD_SIZE) return false;
+    const uint16_t number = getU16Le(record);
+    if (ebcdicPage(number) == nullptr) return false;
+    settings.ebcdicPage = number;
+    return true;
+}
+
 void loadSavedModes(DisplaySettings& settings) {
-    const QByteArray stored = readProfileEntry(EDITOR_PROFILE_APPLICATION, MODES_KEY);
-    applyModes(settings, reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()));
+    applyEntry(MODES_KEY, [&](const uint8_t* record, size_t size) { applyModes(settings, record, size); });
+    applyEntry(CODE_PAGE_KEY, [&](const uint8_t* record, size_t size) { applyCodePage(settings, record, size); });
 }
 
 void saveModes(const DisplaySettings& settings) {
-    const auto record = encodeModes(settings);
-    writeProfileEntry(EDITOR_PROFILE_APPLICATION, MODES_KEY,
-                      QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size())));
+    writeEntry(MODES_KEY, encodeModes(settings));
+    writeEntry(CODE_PAGE_KEY, encodeCodePage(settings));
 }
 
 }  // namespace qv

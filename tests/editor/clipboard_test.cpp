@@ -1,8 +1,9 @@
 // The clipboard without a window system: the raw form byte for byte (one line, a
 // selection ending in column 0, EBCDIC bytes 0x00 and 0xFF), the text form through the
-// display table, pastes of both back into a document, plain text from other programs
-// (CR LF, two LFs as one break, EBCDIC input), damaged raw blocks refused, Delete of a
-// selection, and a paste the pool cannot hold leaving the document as it was.
+// code page (the built-in tables and a national EBCDIC page), pastes of both back into
+// a document, plain text from other programs (CR LF, two LFs as one break, EBCDIC input,
+// characters the page lacks), damaged raw blocks refused, Delete of a selection, and a
+// paste the pool cannot hold leaving the document as it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,7 +29,8 @@ struct CopyCase {
     SelectionRange range;
     Translation translation;
     Bytes raw;
-    std::string text;
+    std::u32string text;
+    uint16_t ebcdicNumber = STANDARD_EBCDIC_PAGE;
 };
 
 class CopyTable : public testing::TestWithParam<CopyCase> {};
@@ -40,7 +42,8 @@ TEST_P(CopyTable, RawAndTextFormsByteForByte) {
     qvtest::fillDocument(document, view, c.lines);
     const ClipContent content = copyRange(document, c.range);
     EXPECT_EQ(encodeRawClip(content), c.raw);
-    EXPECT_EQ(clipDisplayText(content, c.translation), c.text);
+    ASSERT_NE(ebcdicPage(c.ebcdicNumber), nullptr);
+    EXPECT_EQ(clipDisplayText(content, translatingPage(c.translation, c.ebcdicNumber)), c.text);
     const std::optional<ClipContent> decoded = decodeRawClip(c.raw.data(), c.raw.size());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, content);
@@ -50,19 +53,22 @@ INSTANTIATE_TEST_SUITE_P(
     Clipboard, CopyTable,
     testing::Values(
         CopyCase{"InsideOneLine", {"abcdef", "xyz"}, {1, 2, 1, 4}, Translation::Ascii,
-                 {0xEE, 0xFF, 0xEE, 0xFF, 3, 0, 0, 0, 'b', 'c', 'd', 0xFE, 0xFF, 0xFF, 0xFF}, "bcd"},
+                 {0xEE, 0xFF, 0xEE, 0xFF, 3, 0, 0, 0, 'b', 'c', 'd', 0xFE, 0xFF, 0xFF, 0xFF}, U"bcd"},
         CopyCase{"EndingInColumnZero", {"ab", "cd", "ef"}, {1, 2, 3, 0}, Translation::Ascii,
                  {0xEE, 0xFF, 0xEE, 0xFF, 1, 0, 0, 0, 'b', 0x0D, 0x0A, 2, 0, 0, 0, 'c', 'd', 0x0D, 0x0A, 0xFF, 0xFF,
                   0xFF, 0xFF},
-                 "b\ncd\n"},
+                 U"b\ncd\n"},
         CopyCase{"EbcdicWithNulAndFF", {std::string("\xC1\x00\xFF\xC2", 4), "\x81"}, {1, 1, 2, 0}, Translation::Ebcdic,
                  {0xEE, 0xFF, 0xEE, 0xFF, 4, 0, 0, 0, 0xC1, 0x00, 0xFF, 0xC2, 0x0D, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF},
-                 "A\xB0\xB0" "B\n"},
+                 U"A░░B\n"},
+        CopyCase{"NationalPageWithEuro", {std::string("\xC0\x9F\x00\x4A", 4)}, {1, 1, 1, 4}, Translation::Ebcdic,
+                 {0xEE, 0xFF, 0xEE, 0xFF, 4, 0, 0, 0, 0xC0, 0x9F, 0x00, 0x4A, 0xFE, 0xFF, 0xFF, 0xFF}, U"ä€░Ä",
+                 1141},
         CopyCase{"EmptyLineAndPartOfTheNext", {"", "hello"}, {1, 1, 2, 2}, Translation::Ascii,
                  {0xEE, 0xFF, 0xEE, 0xFF, 0, 0, 0, 0, 0x0D, 0x0A, 2, 0, 0, 0, 'h', 'e', 0xFE, 0xFF, 0xFF, 0xFF},
-                 "\nhe"},
+                 U"\nhe"},
         CopyCase{"LastLineAsAWhole", {"one", "two"}, {2, 1, 3, 0}, Translation::Ascii,
-                 {0xEE, 0xFF, 0xEE, 0xFF, 3, 0, 0, 0, 't', 'w', 'o', 0x0D, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF}, "two\n"}),
+                 {0xEE, 0xFF, 0xEE, 0xFF, 3, 0, 0, 0, 't', 'w', 'o', 0x0D, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF}, U"two\n"}),
     [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 TEST(Clipboard, OrderedSelectionTakesWhicheverComesFirst) {
@@ -138,40 +144,50 @@ TEST(Clipboard, TextFormPastesBackThroughTheInputTable) {
     Document document;
     ViewState view;
     qvtest::fillDocument(document, view, {"\xC1\xC2\x4B", "\xF1"});
-    const std::string text = clipDisplayText(copyRange(document, {1, 1, 2, 1}), Translation::Ebcdic);
-    EXPECT_EQ(text, "AB.\n1");
+    const CodePage& standard = *ebcdicPage(STANDARD_EBCDIC_PAGE);
+    const std::u32string text = clipDisplayText(copyRange(document, {1, 1, 2, 1}), standard);
+    EXPECT_EQ(text, U"AB.\n1");
     view.cursorLine = 2;
     view.cursorColumn = 2;
-    ASSERT_EQ(pasteContent(document, view, clipFromText(text, Translation::Ebcdic), true), PasteResult::Pasted);
+    ASSERT_EQ(pasteContent(document, view, clipFromText(text, standard), true), PasteResult::Pasted);
     EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"\xC1\xC2\x4B", "\xF1\xC1\xC2\x4B", "\xF1"}));
 }
 
 // Plain text from another program.
 struct OutsideCase {
     const char* name;
-    std::string text;
+    std::u32string text;
     Translation translation;
     ClipContent content;
+    uint16_t ebcdicNumber = STANDARD_EBCDIC_PAGE;
 };
 
 class OutsideTextTable : public testing::TestWithParam<OutsideCase> {};
 
 TEST_P(OutsideTextTable, SplitsAtLineBreaks) {
     const OutsideCase& c = GetParam();
-    EXPECT_EQ(clipFromText(c.text, c.translation), c.content);
+    ASSERT_NE(ebcdicPage(c.ebcdicNumber), nullptr);
+    EXPECT_EQ(clipFromText(c.text, translatingPage(c.translation, c.ebcdicNumber)), c.content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, OutsideTextTable,
-    testing::Values(OutsideCase{"CrLf", "one\r\ntwo\r\nthree", Translation::Ascii,
+    testing::Values(OutsideCase{"CrLf", U"one\r\ntwo\r\nthree", Translation::Ascii,
                                 {{bytes("one"), bytes("two"), bytes("three")}, false}},
-                    OutsideCase{"TwoBareLfsAreOneBreak", "a\n\nb\n", Translation::Ascii, {{bytes("a"), bytes("b")}, true}},
-                    OutsideCase{"CrLfTwiceIsTwoBreaks", "a\r\n\r\nb", Translation::Ascii,
+                    OutsideCase{"TwoBareLfsAreOneBreak", U"a\n\nb\n", Translation::Ascii,
+                                {{bytes("a"), bytes("b")}, true}},
+                    OutsideCase{"CrLfTwiceIsTwoBreaks", U"a\r\n\r\nb", Translation::Ascii,
                                 {{bytes("a"), bytes(""), bytes("b")}, false}},
-                    OutsideCase{"NoLfIsOneRecordEvenWithCr", "a\rb", Translation::Ascii, {{bytes("a\rb")}, false}},
-                    OutsideCase{"EbcdicSmallA", "a", Translation::Ebcdic, {{Bytes{0x81}}, false}},
-                    OutsideCase{"EbcdicLines", "a\nB", Translation::Ebcdic, {{Bytes{0x81}, Bytes{0xC2}}, false}},
-                    OutsideCase{"EndsAtNul", std::string("ab\0cd", 5), Translation::Ascii, {{bytes("ab")}, false}}),
+                    OutsideCase{"NoLfIsOneRecordEvenWithCr", U"a\rb", Translation::Ascii, {{bytes("a\rb")}, false}},
+                    OutsideCase{"EbcdicSmallA", U"a", Translation::Ebcdic, {{Bytes{0x81}}, false}},
+                    OutsideCase{"EbcdicLines", U"a\nB", Translation::Ebcdic, {{Bytes{0x81}, Bytes{0xC2}}, false}},
+                    OutsideCase{"EndsAtNul", std::u32string(U"ab\0cd", 5), Translation::Ascii, {{bytes("ab")}, false}},
+                    OutsideCase{"PcCharactersUnderAscii", U"ä░", Translation::Ascii, {{Bytes{0x84, 0xB0}}, false}},
+                    OutsideCase{"MissingFromThePcCodePage", U"a€", Translation::Ebcdic, {{Bytes{0x81, 0xB0}}, false}},
+                    OutsideCase{"NationalLettersAndEuro", U"ä€\nÄ", Translation::Ebcdic,
+                                {{Bytes{0xC0, 0x9F}, Bytes{0x4A}}, false}, 1141},
+                    OutsideCase{"MissingFromTheNationalPageIsSub", U"€ä", Translation::Ebcdic,
+                                {{Bytes{0x3F, 0xC0}}, false}, 273}),
     [](const testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
 
 TEST(Clipboard, PastingEbcdicTextFromAnotherProgramStoresItsInputBytes) {
@@ -179,7 +195,8 @@ TEST(Clipboard, PastingEbcdicTextFromAnotherProgramStoresItsInputBytes) {
     ViewState view;
     qvtest::fillDocument(document, view, {"\x40\x40"});
     view.cursorColumn = 2;
-    ASSERT_EQ(pasteContent(document, view, clipFromText("a", Translation::Ebcdic), true), PasteResult::Pasted);
+    ASSERT_EQ(pasteContent(document, view, clipFromText(U"a", *ebcdicPage(STANDARD_EBCDIC_PAGE)), true),
+              PasteResult::Pasted);
     EXPECT_EQ(qvtest::lineTexts(document), std::vector<std::string>{"\x40\x81\x40"});
 }
 

@@ -1,11 +1,21 @@
-// The code page tables: display under ASCII and EBCDIC, the ASCII-to-EBCDIC input
-// table and case folding, checked against the printed tables row by row.
+// The code pages: the built-in display and input tables checked against the printed
+// tables row by row, the ASCII and standard EBCDIC pages composed of them with the PC
+// code page's glyphs, and the EBCDIC code pages generated from the system's converter:
+// every byte they show stored back as itself, national letters and the euro stored as
+// the published code page charts (and iconv) have them, and case folding.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
+#include "converter_bytes.h"
 #include "editor/code_page.h"
+#include "editor/pc_glyphs.h"
 
 namespace qv {
 namespace {
+
+using qvtest::iconvByte;
 
 struct ByteRun {
     int from;
@@ -53,12 +63,7 @@ TEST(CodePage, AsciiDisplayShowsPrintablesOnly) {
         EXPECT_EQ(displayByte(Translation::Ascii, uint8_t(b)), shown) << b;
     }
     const uint8_t tab[] = {'a', 0x09, 'b'};
-    EXPECT_EQ(toDisplay(Translation::Ascii, tab, 3), "a\xB0" "b");
-}
-
-TEST(CodePage, EbcdicLineIsShownWithTheSubstitute) {
-    const uint8_t line[] = {0xC1, 0xC2, 0x4B, 0x79};
-    EXPECT_EQ(toDisplay(Translation::Ebcdic, line, 4), "AB.\xB0");
+    EXPECT_EQ(shownText(asciiPage(), tab, 3), U"a░b");
 }
 
 TEST(CodePage, InputTableAsPrinted) {
@@ -67,20 +72,115 @@ TEST(CodePage, InputTableAsPrinted) {
     for (const ByteRun& run : INPUT_ROWS)
         for (int i = 0; i < run.count; ++i) expected[run.from + i] = run.to + i;
     for (int b = 0; b < 256; ++b) EXPECT_EQ(toEbcdic(uint8_t(b)), expected[b]) << b;
-    EXPECT_EQ(inputByte(Translation::Ebcdic, 'j'), 0x91);
-    EXPECT_EQ(inputByte(Translation::Ebcdic, 0x84), 0xB0);  // an accented PC character
-    EXPECT_EQ(inputByte(Translation::Ascii, 'j'), 'j');
-    EXPECT_EQ(inputByte(Translation::Ascii, 0x84), 0x84);
 }
 
-TEST(CodePage, CaseFolding) {
+// The built-in pages show through the PC code page's glyphs and store every character
+// the PC code page has: under EBCDIC through the input table.
+TEST(CodePage, BuiltInPagesComposeTheTablesAndThePcGlyphs) {
+    const CodePage& standard = *ebcdicPage(STANDARD_EBCDIC_PAGE);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(standard.shown[size_t(b)], pcGlyph(displayByte(Translation::Ebcdic, uint8_t(b)))) << b;
+        EXPECT_EQ(asciiPage().shown[size_t(b)], pcGlyph(displayByte(Translation::Ascii, uint8_t(b)))) << b;
+        EXPECT_EQ(storedByte(standard, pcCharacter(uint8_t(b))), toEbcdic(uint8_t(b))) << b;
+        EXPECT_EQ(storedByte(asciiPage(), pcCharacter(uint8_t(b))), uint8_t(b)) << b;
+    }
+    const uint8_t line[] = {0xC1, 0xC2, 0x4B, 0x79};
+    EXPECT_EQ(shownText(standard, line, 4), U"AB.░");
+    EXPECT_EQ(storedByte(standard, U'j'), 0x91);
+    EXPECT_EQ(storedByte(standard, U'ä'), 0xB0) << "an accented PC character";
+    EXPECT_EQ(storedByte(asciiPage(), U'ä'), 0x84);
+    EXPECT_EQ(storedByte(standard, U'€'), std::nullopt) << "not in the PC code page";
+    EXPECT_EQ(storedBytes(asciiPage(), U"a€"), std::nullopt);
+    EXPECT_EQ(storedBytes(standard, U"ab"), (std::vector<uint8_t>{0x81, 0x82}));
+    EXPECT_EQ(standard.substitute, SUBSTITUTE_BYTE);
+    EXPECT_EQ(&translatingPage(Translation::Ascii, 273), &asciiPage());
+    EXPECT_EQ(&translatingPage(Translation::Ebcdic, STANDARD_EBCDIC_PAGE), &standard);
+}
+
+TEST(CodePage, BuiltInCaseFolding) {
     uint8_t ascii[] = {'a', 'z', 'A', '{', '`', 0xE1};
-    foldCase(Translation::Ascii, ascii, sizeof ascii);
+    foldCase(asciiPage(), ascii, sizeof ascii);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ascii), sizeof ascii), "AZA{`\xE1");
     uint8_t small[] = {0x81, 0x82, 0x83, 0x89, 0x91, 0x99, 0xA2, 0xA9, 0x8A, 0xA1, 0xC1};
-    foldCase(Translation::Ebcdic, small, sizeof small);
+    foldCase(*ebcdicPage(STANDARD_EBCDIC_PAGE), small, sizeof small);
     const uint8_t folded[] = {0xC1, 0xC2, 0xC3, 0xC9, 0xD1, 0xD9, 0xE2, 0xE9, 0x8A, 0xA1, 0xC1};
     EXPECT_EQ(0, memcmp(small, folded, sizeof folded));
+}
+
+TEST(CodePage, OnlyTheListedNumbersArePages) {
+    EXPECT_EQ(convertedEbcdicPages().size(), 21u);
+    for (const uint16_t number : {1, 36, 38, 274, 1025, 1139, 1150, 65535})
+        EXPECT_EQ(ebcdicPage(number), nullptr) << number;
+    EXPECT_EQ(ebcdicPageNumber(37), "037");
+    EXPECT_EQ(ebcdicPageNumber(1141), "1141");
+}
+
+class ConvertedPage : public testing::TestWithParam<EbcdicPageName> {};
+
+// Every byte the page shows as a character is stored back as itself; controls show the
+// substitute; every character is one the converter writes as that byte.
+TEST_P(ConvertedPage, EveryShownByteIsStoredAsItself) {
+    const CodePage* page = ebcdicPage(GetParam().number);
+    ASSERT_NE(page, nullptr) << "the system's converter lacks IBM" << ebcdicPageNumber(GetParam().number);
+    int characters = 0;
+    for (int b = 0; b < 256; ++b) {
+        const char32_t shown = page->shown[size_t(b)];
+        if (shown == pcGlyph(SUBSTITUTE_BYTE)) continue;
+        ++characters;
+        EXPECT_EQ(storedByte(*page, shown), uint8_t(b)) << b;
+        EXPECT_EQ(iconvByte(GetParam().number, shown), uint8_t(b)) << b;
+    }
+    EXPECT_EQ(characters, 256 - 65) << "all but the 65 controls";
+    EXPECT_EQ(page->shown[0x00], U'░');
+    EXPECT_EQ(page->shown[page->substitute], U'░') << "the SUB control";
+    EXPECT_EQ(storedByte(*page, U'\x1A'), page->substitute);
+    EXPECT_EQ(storedBytes(*page, U"AZ az 09"),
+              (std::vector<uint8_t>{0xC1, 0xE9, 0x40, 0x81, 0xA9, 0x40, 0xF0, 0xF9}));
+}
+
+// Case folding follows the tables: each small letter folds to its capital's byte.
+TEST_P(ConvertedPage, SmallLettersFoldToTheirCapitals) {
+    const CodePage* page = ebcdicPage(GetParam().number);
+    ASSERT_NE(page, nullptr);
+    for (const auto& [small, capital] : {std::pair{U'a', U'A'}, std::pair{U'z', U'Z'}, std::pair{U'ä', U'Ä'},
+                                         std::pair{U'é', U'É'}, std::pair{U'ø', U'Ø'}, std::pair{U'ñ', U'Ñ'},
+                                         std::pair{U'þ', U'Þ'}}) {
+        uint8_t byte = *storedByte(*page, small);
+        foldCase(*page, &byte, 1);
+        EXPECT_EQ(byte, *storedByte(*page, capital)) << uint32_t(small);
+    }
+    for (const char32_t alone : {U'ß', U'ÿ', U'µ', U'A', U'1', U'@'}) {
+        uint8_t byte = *storedByte(*page, alone);
+        foldCase(*page, &byte, 1);
+        EXPECT_EQ(byte, *storedByte(*page, alone)) << "no capital in the page: " << uint32_t(alone);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePage, ConvertedPage, testing::ValuesIn(convertedEbcdicPages().begin(),
+                                                                   convertedEbcdicPages().end()),
+                         [](const testing::TestParamInfo<EbcdicPageName>& info) {
+                             return "IBM" + ebcdicPageNumber(info.param.number);
+                         });
+
+// National letters and the euro, as the published code page charts have them.
+struct LetterCase {
+    uint16_t page;
+    char32_t letter;
+    uint8_t byte;
+};
+
+TEST(CodePage, NationalLettersAreStoredAsTheChartsHaveThem) {
+    const LetterCase cases[] = {{273, U'ä', 0xC0}, {284, U'ñ', 0x6A}, {277, U'ø', 0x6A}, {297, U'é', 0xC0},
+                                {1141, U'€', 0x9F}, {1047, U'[', 0xAD}, {1047, U']', 0xBD}, {37, U'[', 0xBA}};
+    for (const LetterCase& c : cases) {
+        const CodePage* page = ebcdicPage(c.page);
+        ASSERT_NE(page, nullptr) << c.page;
+        EXPECT_EQ(iconvByte(c.page, c.letter), c.byte) << c.page << " " << uint32_t(c.letter);
+        EXPECT_EQ(storedByte(*page, c.letter), c.byte) << c.page << " " << uint32_t(c.letter);
+        EXPECT_EQ(page->shown[c.byte], c.letter) << c.page << " " << uint32_t(c.letter);
+    }
+    EXPECT_EQ(storedByte(*ebcdicPage(273), U'€'), std::nullopt) << "273 has no euro sign";
+    EXPECT_EQ(ebcdicPage(273)->shown[0x9F], U'¤') << "but the currency sign where 1141 has it";
 }
 
 }  // namespace

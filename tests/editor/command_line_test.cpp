@@ -1,5 +1,6 @@
 // The editor's command line: titles over several words, options in any case, pipe
-// names and their default format, file names beginning with "/", and refused values.
+// names and their default format, file names beginning with "/", EBCDIC code pages
+// ("/CP:n"), and refused values.
 #include <gtest/gtest.h>
 
 #include "editor/command_line.h"
@@ -84,6 +85,28 @@ TEST(CommandLine, RefusesLengthsOutsideTheLimits) {
     EXPECT_NE(parseCommandLine({"/L:F7"}).error.find("between 8 and 32760"), std::string::npos);
     EXPECT_NE(parseCommandLine({"/L:V5"}).error.find("1 to 4"), std::string::npos);
     EXPECT_TRUE(parseCommandLine({"/L:F8", "/L:V4"}).ok());
+}
+
+TEST(CommandLine, CodePageMakesTheFileEbcdic) {
+    for (const auto& [word, number] : {std::pair{"/CP:273", 273}, std::pair{"/cp:1141", 1141}, std::pair{"/CP:037", 37},
+                                       std::pair{"/CP:37", 37}, std::pair{"/CP:1047", 1047}}) {
+        const CommandLine got = parseCommandLine({word, "data.txt"});
+        ASSERT_TRUE(got.ok()) << word << ": " << got.error;
+        EXPECT_EQ(got.ebcdicPage, std::optional<uint16_t>(uint16_t(number))) << word;
+        EXPECT_EQ(got.flags, DocFlags::Ebcdic) << word;
+        EXPECT_EQ(got.fileName, "data.txt") << word;
+    }
+    EXPECT_EQ(parseCommandLine({"/EBCDIC", "f"}).ebcdicPage, std::nullopt) << "the standard table";
+}
+
+TEST(CommandLine, RefusesAnUnknownCodePage) {
+    for (const char* word : {"/CP:1234", "/CP:0", "/CP:", "/CP:27X", "/CP:-273", "/CP:273273", "/CP:65809"}) {
+        const CommandLine got = parseCommandLine({word, "file"});
+        EXPECT_FALSE(got.ok()) << word;
+        EXPECT_EQ(got.error.rfind(std::string(word) + ": the EBCDIC code page must be one of 037, 273, 277,", 0), 0u)
+            << got.error;
+        EXPECT_NE(got.error.find("1047, 1140, 1141,"), std::string::npos) << got.error;
+    }
 }
 
 TEST(CommandLine, AppliesToADocument) {

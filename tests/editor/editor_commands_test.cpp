@@ -1,6 +1,7 @@
 // The command line's commands: what each typed line parses to (short forms, quoted and
 // X'..' texts, ALL, numbers, and the malformed lines that stay unknown), and what the
-// document commands do to the document, the cursor and the top line.
+// document commands do to the document, the cursor and the top line, their texts stored
+// through the code page (a national EBCDIC page's letters, a character it lacks).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,9 +10,12 @@
 
 #include "document_lines.h"
 #include "editor/editor_commands.h"
+#include "typed_text.h"
 
 namespace qv {
 namespace {
+
+using qvtest::latin1;
 
 struct ParseCase {
     const char* typed;
@@ -27,12 +31,12 @@ class ParseTable : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTable, Parsed) {
     const ParseCase& c = GetParam();
-    const EditorCommand command = parseEditorCommand(c.typed);
+    const EditorCommand command = parseEditorCommand(latin1(c.typed));
     EXPECT_EQ(command.kind, c.kind) << c.typed;
     if (c.kind == CommandKind::Unknown) return;
-    EXPECT_EQ(command.target.text, c.target) << c.typed;
+    EXPECT_EQ(command.target.text, latin1(c.target)) << c.typed;
     EXPECT_EQ(command.target.hex, c.targetHex) << c.typed;
-    EXPECT_EQ(command.replacement.text, c.replacement) << c.typed;
+    EXPECT_EQ(command.replacement.text, latin1(c.replacement)) << c.typed;
     EXPECT_EQ(command.all, c.all) << c.typed;
     EXPECT_EQ(command.count, c.count) << c.typed;
 }
@@ -47,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"C old new", K::Change, "old", false, "new", false, 1},
                     ParseCase{"change 'a b' x'41' all", K::Change, "a b", false, "41", true, 1},
                     ParseCase{"CHANGE a b ALL", K::Change, "a", false, "b", true, 1},
+                    ParseCase{"F '\xE4 \xF8'", K::Find, "\xE4 \xF8", false, "", false, 1},
                     ParseCase{"LOCATE 12", K::Locate, "", false, "", false, 12},
                     ParseCase{"l 3", K::Locate, "", false, "", false, 3},
                     ParseCase{"top", K::Top, "", false, "", false, 1},
@@ -66,11 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"CHANGE a", K::Unknown}, ParseCase{"CHANGE a b SOME", K::Unknown},
                     ParseCase{"LOCATE", K::Unknown}, ParseCase{"LOCATE x", K::Unknown},
                     ParseCase{"UP -3", K::Unknown}, ParseCase{"DOWN 1 2", K::Unknown},
-                    ParseCase{"TOP 5", K::Unknown}, ParseCase{"SAVEAS", K::Unknown}));
+                    ParseCase{"TOP 5", K::Unknown}, ParseCase{"SAVEAS", K::Unknown},
+                    ParseCase{"F\xC4ND x", K::Unknown}, ParseCase{"UP \xB2", K::Unknown}));
 
 TEST(EditorCommands, FindTextLongerThanLimitUnknown) {
-    EXPECT_EQ(parseEditorCommand("FIND " + std::string(255, 'a')).kind, CommandKind::Find);
-    EXPECT_EQ(parseEditorCommand("FIND " + std::string(256, 'a')).kind, CommandKind::Unknown);
+    EXPECT_EQ(parseEditorCommand(U"FIND " + std::u32string(255, U'a')).kind, CommandKind::Find);
+    EXPECT_EQ(parseEditorCommand(U"FIND " + std::u32string(256, U'a')).kind, CommandKind::Unknown);
 }
 
 class DocumentCommands : public testing::Test {
@@ -82,9 +88,10 @@ protected:
         lines[39] = "cat and cat";
         qvtest::fillDocument(document, view, lines);
     }
-    std::string run(const std::string& typed, Translation translation = Translation::Ascii) {
-        return runDocumentCommand(parseEditorCommand(typed), document, view, translation, 10);
+    std::string run(const std::u32string& typed, const CodePage& codePage = asciiPage()) {
+        return runDocumentCommand(parseEditorCommand(typed), document, view, codePage, 10);
     }
+    std::string run(const std::string& typed) { return run(latin1(typed)); }
     Document document;
     ViewState view;
 };
@@ -149,10 +156,26 @@ TEST_F(DocumentCommands, FindAndChange) {
 
 TEST_F(DocumentCommands, EbcdicDocumentFindsTranslatedText) {
     qvtest::fillDocument(document, view, {"\x40\x81\x82\x83", "\xC1\xC2\xC3"});
-    EXPECT_EQ(run("FIND ABC", Translation::Ebcdic), "Found on row: 1");
+    const CodePage& standard = *ebcdicPage(STANDARD_EBCDIC_PAGE);
+    EXPECT_EQ(run(U"FIND ABC", standard), "Found on row: 1");
     EXPECT_EQ(view.cursorColumn, 2);
-    EXPECT_EQ(run("FIND abc", Translation::Ebcdic), "Found on row: 2");
-    EXPECT_EQ(run("FIND abc", Translation::Ascii), "Not found below...");
+    EXPECT_EQ(run(U"FIND abc", standard), "Found on row: 2");
+    EXPECT_EQ(run(U"FIND abc", asciiPage()), "Not found below...");
+}
+
+// Under 1141: ä 0xC0, Ä 0x4A, ø 0x70, € 0x9F; 273 has no euro sign.
+TEST_F(DocumentCommands, NationalPageStoresTheTexts) {
+    ASSERT_NE(ebcdicPage(1141), nullptr);
+    ASSERT_NE(ebcdicPage(273), nullptr);
+    qvtest::fillDocument(document, view, {"\x81\x40\xC0", "\x4A\x9F"});
+    EXPECT_EQ(run(U"FIND Ä€", *ebcdicPage(1141)), "Found on row: 2");
+    view.cursorLine = 1;
+    view.cursorColumn = 0;
+    EXPECT_EQ(run(U"CHANGE ä ø ALL", *ebcdicPage(1141)), "Replaced 2 times!");
+    EXPECT_EQ(qvtest::lineTexts(document), (std::vector<std::string>{"\x81\x40\x70", "\x70\x9F"}));
+    EXPECT_EQ(run(U"FIND €", *ebcdicPage(273)), "Not found below...") << "273 has no euro sign";
+    EXPECT_EQ(run(U"C a € ALL", *ebcdicPage(273)), "Not replaced! ");
+    EXPECT_EQ(qvtest::lineText(document, 1), "\x81\x40\x70");
 }
 
 }  // namespace

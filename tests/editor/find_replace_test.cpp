@@ -1,6 +1,7 @@
 // Find and replace without a window: searches forwards and backwards from the cursor
 // (a match under the cursor skipped, the ends of lines, the first and last line), hex
-// patterns with an odd digit, case folding under ASCII and EBCDIC, counting overlapping
+// patterns with an odd digit, case folding under ASCII, EBCDIC and a national EBCDIC
+// code page (a text the page cannot store finds nothing), counting overlapping
 // occurrences, replacing the selection and every occurrence, and a replacement that
 // would grow a line beyond 32760 bytes refused.
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 
 #include "document_lines.h"
 #include "editor/find_replace.h"
+#include "typed_text.h"
 
 namespace qv {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qvtest::latin1;
 
 struct SearchCase {
     const char* name;
@@ -25,6 +28,7 @@ struct SearchCase {
     SearchDirection direction;
     long cursorLine, cursorColumn;
     long foundLine, foundColumn;  // 0: not found
+    uint16_t ebcdicNumber = STANDARD_EBCDIC_PAGE;
 };
 
 class SearchTable : public testing::TestWithParam<SearchCase> {};
@@ -36,7 +40,11 @@ TEST_P(SearchTable, CursorAndSelection) {
     qvtest::fillDocument(document, view, c.lines);
     view.cursorLine = c.cursorLine;
     view.cursorColumn = c.cursorColumn;
-    const SearchPattern pattern = searchPattern(c.text, c.options, c.translation);
+    ASSERT_NE(ebcdicPage(c.ebcdicNumber), nullptr);
+    const std::optional<SearchPattern> made =
+        searchPattern(latin1(c.text), c.options, translatingPage(c.translation, c.ebcdicNumber));
+    ASSERT_TRUE(made.has_value());
+    const SearchPattern& pattern = *made;
     const bool found = searchOnce(document, view, pattern, c.direction);
     ASSERT_EQ(found, c.foundLine != 0);
     if (!found) {
@@ -93,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"FoldedMatchEndingTheLongLine", {std::string(45, '.') + "xyz"}, "XYZ", 0, A, F, 1, 0, 1, 46},
         SearchCase{"EbcdicFoldingInALongLine", {std::string(30, '\x40') + "\x81\xC2\x83" + std::string(20, '\x40')},
                    "abc", 0, E, F, 1, 0, 1, 31},
+        // Under 273: Ä 0x4A, ä 0xC0, Ö 0xE0, ö 0x6A.
+        SearchCase{"NationalLettersFoldUnder273", {"\xC0\x6A", "x\x4A\xE0"}, "\xE4\xF6", 0, E, F, 1, 1, 2, 2, 273},
+        SearchCase{"NationalFoldingInALongLine", {std::string(30, '\x40') + "\xC0\x6A" + std::string(20, '\x40')},
+                   "\xC4\xD6", 0, E, F, 1, 0, 1, 31, 273},
+        SearchCase{"NationalCaseSensitive", {"x\x4A\xC0"}, "\xE4", CS, E, F, 1, 0, 1, 3, 273},
+        SearchCase{"BraceIsNotTheStandardByteUnder273", {"\x4A\xC0"}, "{", 0, E, F, 1, 0, 0, 0, 273},
         // A punctuation byte of the pattern finds the candidates; each is then compared whole.
         SearchCase{"RareByteCandidatesComparedWhole", {"a@x b@y A@Y"}, "a@y", 0, A, F, 1, 0, 1, 9},
         SearchCase{"RareByteFirstInThePattern", {"x.ab .Ab"}, ".AB", CS, A, F, 1, 0, 0, 0},
@@ -106,16 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 TEST(FindPattern, HexPairsAndTextBytes) {
-    EXPECT_EQ(hexPairs("c1C2"), (Bytes{0xC1, 0xC2}));
-    EXPECT_EQ(hexPairs("C1C"), (Bytes{0xC1}));
-    EXPECT_EQ(hexPairs("9"), Bytes{});
-    EXPECT_TRUE(isHexText("09afAF"));
-    EXPECT_TRUE(isHexText(""));
-    EXPECT_FALSE(isHexText("0g"));
-    EXPECT_EQ(searchPattern("aB", 0, Translation::Ebcdic).bytes, (Bytes{0xC1, 0xC2}));
-    EXPECT_EQ(replacementBytes("aB", 0, Translation::Ebcdic), (Bytes{0x81, 0xC2}));
-    EXPECT_EQ(replacementBytes("aB", 0, Translation::Ascii), (Bytes{'a', 'B'}));
-    EXPECT_EQ(replacementBytes("4142", HX, Translation::Ebcdic), (Bytes{0x41, 0x42}));
+    EXPECT_EQ(hexPairs(U"c1C2"), (Bytes{0xC1, 0xC2}));
+    EXPECT_EQ(hexPairs(U"C1C"), (Bytes{0xC1}));
+    EXPECT_EQ(hexPairs(U"9"), Bytes{});
+    EXPECT_TRUE(isHexText(U"09afAF"));
+    EXPECT_TRUE(isHexText(U""));
+    EXPECT_FALSE(isHexText(U"0g"));
+    EXPECT_FALSE(isHexText(U"0\uFF10")) << "a full-width digit";
+    const CodePage& standard = *ebcdicPage(STANDARD_EBCDIC_PAGE);
+    EXPECT_EQ(searchPattern(U"aB", 0, standard)->bytes, (Bytes{0xC1, 0xC2}));
+    EXPECT_EQ(replacementBytes(U"aB", 0, standard), (Bytes{0x81, 0xC2}));
+    EXPECT_EQ(replacementBytes(U"aB", 0, asciiPage()), (Bytes{'a', 'B'}));
+    EXPECT_EQ(replacementBytes(U"4142", HX, standard), (Bytes{0x41, 0x42}));
+    ASSERT_NE(ebcdicPage(1141), nullptr);
+    EXPECT_EQ(replacementBytes(U"€ä", 0, *ebcdicPage(1141)), (Bytes{0x9F, 0xC0}));
+    EXPECT_EQ(searchPattern(U"€", 0, *ebcdicPage(273)), std::nullopt) << "273 has no euro sign";
+    EXPECT_EQ(replacementBytes(U"x€", 0, asciiPage()), std::nullopt);
 }
 
 TEST(FindCount, OverlappingOccurrencesAndFirstSelected) {
@@ -124,7 +144,7 @@ TEST(FindCount, OverlappingOccurrencesAndFirstSelected) {
     qvtest::fillDocument(document, view, {"zz", "aaaa", "xaa"});
     view.cursorLine = 3;
     view.cursorColumn = 2;
-    EXPECT_EQ(countAll(document, view, searchPattern("aa", CS, Translation::Ascii)), 4);
+    EXPECT_EQ(countAll(document, view, *searchPattern(U"aa", CS, asciiPage())), 4);
     EXPECT_EQ(view.cursorLine, 2);
     EXPECT_EQ(view.cursorColumn, 1);
     EXPECT_EQ(view.selection.endColumn, 2);
@@ -132,7 +152,7 @@ TEST(FindCount, OverlappingOccurrencesAndFirstSelected) {
     view = ViewState{};
     view.cursorLine = 3;
     view.cursorColumn = 2;
-    EXPECT_EQ(countAll(document, view, searchPattern("q", CS, Translation::Ascii)), 0);
+    EXPECT_EQ(countAll(document, view, *searchPattern(U"q", CS, asciiPage())), 0);
     EXPECT_EQ(view.cursorLine, 3);
     EXPECT_EQ(view.cursorColumn, 2);
 }
@@ -153,8 +173,8 @@ TEST_P(ReplaceAllTable, DocumentAfterwards) {
     Document document;
     ViewState view;
     qvtest::fillDocument(document, view, c.lines);
-    const ReplaceAllResult result = replaceAll(document, view, searchPattern(c.find, c.options, Translation::Ascii),
-                                               replacementBytes(c.replace, c.options, Translation::Ascii));
+    const ReplaceAllResult result = replaceAll(document, view, *searchPattern(latin1(c.find), c.options, asciiPage()),
+                                               *replacementBytes(latin1(c.replace), c.options, asciiPage()));
     EXPECT_EQ(result.replaced, c.replaced);
     EXPECT_EQ(result.refused, 0);
     EXPECT_EQ(qvtest::lineTexts(document), c.after);
@@ -179,7 +199,7 @@ TEST(FindReplace, ReplacementBeyondLineLimitRefused) {
     ViewState view;
     qvtest::fillDocument(document, view, {std::string(REPLACE_LINE_LIMIT - 2, 'x') + "a", "a"});
     // Replacing the selected "a" of the 32759 bytes by three bytes would make the line 32761 bytes long.
-    ASSERT_TRUE(searchOnce(document, view, searchPattern("a", CS, Translation::Ascii), SearchDirection::Forwards));
+    ASSERT_TRUE(searchOnce(document, view, *searchPattern(U"a", CS, asciiPage()), SearchDirection::Forwards));
     EXPECT_EQ(replaceSelection(document, view, Bytes{'b', 'b', 'b'}), ReplaceResult::TooLong);
     EXPECT_EQ(lengthOfLine(document, 1), REPLACE_LINE_LIMIT - 1);
     EXPECT_TRUE(view.selection.active());
@@ -197,7 +217,7 @@ TEST(FindReplace, ReplacementBeyondLineLimitRefused) {
     // Replace All leaves the match of the full line and replaces the one that fits.
     qvtest::fillDocument(document, view, {std::string(REPLACE_LINE_LIMIT - 1, 'x') + "a", "a"});
     const ReplaceAllResult result =
-        replaceAll(document, view, searchPattern("a", CS, Translation::Ascii), Bytes{'b', 'b'});
+        replaceAll(document, view, *searchPattern(U"a", CS, asciiPage()), Bytes{'b', 'b'});
     EXPECT_EQ(result.replaced, 1);
     EXPECT_EQ(result.refused, 1);
     EXPECT_EQ(qvtest::lineText(document, 2), "bb");

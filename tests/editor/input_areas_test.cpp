@@ -1,11 +1,12 @@
 // The editor window's input areas without Qt: where Esc leads in each mode, the command
-// line's prompt and indicator, its text editing and offset, the command history ring,
-// and the prefix area's cursor and pending line-command table.
+// line's prompt and indicator, its text editing (a character a column) and offset, the
+// command history ring, and the prefix area's cursor and pending line-command table.
 #include <gtest/gtest.h>
 
 #include "editor/command_entry.h"
 #include "editor/input_focus.h"
 #include "editor/prefix_area.h"
+#include "typed_text.h"
 
 namespace qv {
 namespace {
@@ -70,20 +71,20 @@ TEST(EditorInputFocus, PromptsAndIndicators) {
 
 TEST(EditorCommandEntry, TypingInOvertypeAndInsertMode) {
     CommandEntry entry;
-    for (const char c : std::string("abc")) ASSERT_TRUE(typeIntoCommand(entry, uint8_t(c), false));
-    EXPECT_EQ(entry.text, "abc");
+    for (const char c : std::string("abc")) ASSERT_TRUE(typeIntoCommand(entry, char32_t(c), false));
+    EXPECT_EQ(entry.text, U"abc");
     EXPECT_EQ(entry.column, 4);
     commandHome(entry);
-    ASSERT_TRUE(typeIntoCommand(entry, 'X', false));
-    EXPECT_EQ(entry.text, "Xbc") << "overtype replaces";
-    ASSERT_TRUE(typeIntoCommand(entry, 'Y', true));
-    EXPECT_EQ(entry.text, "XYbc") << "insert mode inserts";
+    ASSERT_TRUE(typeIntoCommand(entry, U'X', false));
+    EXPECT_EQ(entry.text, U"Xbc") << "overtype replaces";
+    ASSERT_TRUE(typeIntoCommand(entry, U'Y', true));
+    EXPECT_EQ(entry.text, U"XYbc") << "insert mode inserts";
     EXPECT_EQ(entry.column, 3);
     ASSERT_TRUE(commandBackspace(entry));
-    EXPECT_EQ(entry.text, "Xbc");
+    EXPECT_EQ(entry.text, U"Xbc");
     EXPECT_EQ(entry.column, 2);
     ASSERT_TRUE(commandDelete(entry));
-    EXPECT_EQ(entry.text, "Xc");
+    EXPECT_EQ(entry.text, U"Xc");
     commandEnd(entry);
     EXPECT_EQ(entry.column, 3);
     EXPECT_FALSE(commandDelete(entry)) << "nothing at the end";
@@ -91,30 +92,33 @@ TEST(EditorCommandEntry, TypingInOvertypeAndInsertMode) {
     commandHome(entry);
     EXPECT_FALSE(commandLeft(entry));
     EXPECT_FALSE(commandBackspace(entry));
-    EXPECT_EQ(entry.text, "Xc");
+    EXPECT_EQ(entry.text, U"Xc");
+    ASSERT_TRUE(typeIntoCommand(entry, U'€', true));
+    EXPECT_EQ(entry.text, U"€Xc") << "one character, one column";
+    EXPECT_EQ(entry.column, 2);
 }
 
 TEST(EditorCommandEntry, TextStopsAt249Characters) {
     CommandEntry entry;
-    for (int i = 0; i < 249; ++i) ASSERT_TRUE(typeIntoCommand(entry, uint8_t('a' + i % 26), true));
+    for (int i = 0; i < 249; ++i) ASSERT_TRUE(typeIntoCommand(entry, char32_t(U'a' + i % 26), true));
     EXPECT_EQ(entry.text.size(), 249u);
     EXPECT_EQ(entry.column, 249) << "the column never passes 249";
-    EXPECT_FALSE(typeIntoCommand(entry, 'z', true));
-    ASSERT_TRUE(typeIntoCommand(entry, 'Z', false));
+    EXPECT_FALSE(typeIntoCommand(entry, U'z', true));
+    ASSERT_TRUE(typeIntoCommand(entry, U'Z', false));
     EXPECT_EQ(entry.text.size(), 249u);
-    EXPECT_EQ(entry.text.back(), 'Z') << "overtype replaces the last character";
+    EXPECT_EQ(entry.text.back(), U'Z') << "overtype replaces the last character";
     commandHome(entry);
-    EXPECT_FALSE(typeIntoCommand(entry, 'z', true));
+    EXPECT_FALSE(typeIntoCommand(entry, U'z', true));
     commandEnd(entry);
     EXPECT_EQ(entry.column, 249);
-    setCommandText(entry, std::string(300, 'q'));
+    setCommandText(entry, std::u32string(300, U'q'));
     EXPECT_EQ(entry.text.size(), 249u);
     EXPECT_EQ(entry.column, 1);
 }
 
 TEST(EditorCommandEntry, OffsetKeepsTheColumnInView) {
     CommandEntry entry;
-    entry.text = std::string(100, 'x');
+    entry.text = std::u32string(100, U'x');
     entry.column = 30;
     EXPECT_TRUE(keepCommandColumnInView(entry, 10));
     EXPECT_EQ(entry.offset, 20) << "the column is the last visible cell";
@@ -129,20 +133,20 @@ TEST(EditorCommandHistory, RingOfTwentyFiveRecallsRoundTheRing) {
     CommandHistory history;
     EXPECT_EQ(recallPrevious(history), nullptr);
     EXPECT_EQ(recallNext(history), nullptr);
-    rememberCommand(history, "");
+    rememberCommand(history, U"");
     EXPECT_TRUE(history.entries.empty()) << "an empty text is not kept";
-    for (int i = 1; i <= 27; ++i) rememberCommand(history, "cmd" + std::to_string(i));
+    for (int i = 1; i <= 27; ++i) rememberCommand(history, U"cmd" + qvtest::latin1(std::to_string(i)));
     ASSERT_EQ(history.entries.size(), COMMAND_HISTORY_SIZE);
-    EXPECT_EQ(history.entries.front(), "cmd3") << "the two oldest gave way";
-    EXPECT_EQ(*recallPrevious(history), "cmd27");
-    EXPECT_EQ(*recallPrevious(history), "cmd26");
-    EXPECT_EQ(*recallNext(history), "cmd27");
-    EXPECT_EQ(*recallNext(history), "cmd3") << "round the ring";
-    EXPECT_EQ(*recallPrevious(history), "cmd27");
-    rememberCommand(history, "last");
-    EXPECT_EQ(*recallPrevious(history), "last") << "recall starts again from the newest";
-    rememberCommand(history, "x");
-    EXPECT_EQ(*recallNext(history), "cmd5") << "the first Down gives the oldest";
+    EXPECT_EQ(history.entries.front(), U"cmd3") << "the two oldest gave way";
+    EXPECT_EQ(*recallPrevious(history), U"cmd27");
+    EXPECT_EQ(*recallPrevious(history), U"cmd26");
+    EXPECT_EQ(*recallNext(history), U"cmd27");
+    EXPECT_EQ(*recallNext(history), U"cmd3") << "round the ring";
+    EXPECT_EQ(*recallPrevious(history), U"cmd27");
+    rememberCommand(history, U"last");
+    EXPECT_EQ(*recallPrevious(history), U"last") << "recall starts again from the newest";
+    rememberCommand(history, U"x");
+    EXPECT_EQ(*recallNext(history), U"cmd5") << "the first Down gives the oldest";
 }
 
 TEST(EditorPrefixArea, CursorStaysWithinSevenColumnsAndTheLines) {

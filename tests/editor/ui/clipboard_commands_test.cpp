@@ -55,18 +55,8 @@ struct ShownWindow {
         QApplication::setActiveWindow(window.get());
         if (!QTest::qWaitForWindowActive(window.get(), 2000)) ADD_FAILURE() << "the window was not shown";
     }
-    QAction* item(QMenu* menu, const QString& text) const {
-        for (QAction* action : menu->actions())
-            if (action->text() == text) return action;
-        ADD_FAILURE() << "no item " << text.toStdString();
-        return nullptr;
-    }
-    // Chooses the item as a click would; the command runs queued.
-    void choose(QMenu* menu, const QString& text) {
-        emit menu->aboutToShow();
-        if (QAction* action = item(menu, text)) action->trigger();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    }
+    QAction* item(QMenu* menu, const QString& text) const { return qvtest::menuItem(menu, text); }
+    void choose(QMenu* menu, const QString& text) { qvtest::chooseMenuItem(menu, text); }
     EditorSession session;
     std::unique_ptr<EditorWindow> window;
 };

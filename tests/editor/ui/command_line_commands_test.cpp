@@ -3,9 +3,7 @@
 // statuses and unknown commands, and SAVE, FILE and QUIT on a loaded file.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QTest>
 
 #include "editor/document_file.h"
@@ -43,15 +41,7 @@ struct CommandWindow {
     // and reported as "title|text". The window's queued commands run before returning.
     std::string enter(const std::string& command, const QString& answer = QStringLiteral("OK")) {
         std::string box;
-        qvtest::whenModalShown(
-            [&](QWidget* modal) {
-                auto* shown = qobject_cast<QMessageBox*>(modal);
-                if (shown == nullptr) return;
-                box = (shown->windowTitle() + "|" + shown->text()).toStdString();
-                for (QAbstractButton* button : shown->buttons())
-                    if (button->text() == answer) button->click();
-            },
-            300);
+        qvtest::answerMessageBox(box, answer, 300);
         QTest::keyClicks(window->view(), QString::fromStdString(command));
         QTest::keyClick(window->view(), Qt::Key_Return);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -91,7 +81,7 @@ TEST_P(CommandLineTable, CommandActsAndReports) {
     EXPECT_EQ(session.display.hexView, c.hexView);
     EXPECT_EQ(session.lineCommands.entries.empty(), std::string(c.typed) == "RESET");
     EXPECT_EQ(session.focus, FocusArea::CommandLine);
-    EXPECT_EQ(session.command.text, "");
+    EXPECT_EQ(session.command.text, U"");
 }
 
 Lines changed(std::initializer_list<std::pair<size_t, const char*>> edits) {

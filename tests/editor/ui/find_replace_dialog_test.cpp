@@ -69,8 +69,8 @@ TEST(FindReplaceDialog, OpensEmptyAtFirstAndWithTheRememberedTextsLater) {
         dialog->replaceField()->setText(QStringLiteral("x"));
         dialog->findButton()->click();
     }
-    EXPECT_EQ(f.memory.findText, std::optional<std::string>("b"));
-    EXPECT_EQ(f.memory.replaceText, std::optional<std::string>("x"));
+    EXPECT_EQ(f.memory.findText, std::optional<std::u32string>(U"b"));
+    EXPECT_EQ(f.memory.replaceText, std::optional<std::u32string>(U"x"));
     EXPECT_EQ(f.memory.options, FindOptions::CaseSensitive);
     auto again = f.open();
     EXPECT_EQ(again->findField()->text(), QStringLiteral("b"));
@@ -197,8 +197,8 @@ TEST(FindReplaceDialog, HexStringFollowsTheFieldsAndSearchesBytes) {
 TEST(FindReplaceDialog, SwapMovesTheRememberedReplacementIntoFind) {
     ASSERT_NE(qvtest::application(), nullptr);
     Fixture f({"old new"});
-    f.memory.findText = "old";
-    f.memory.replaceText = "new";
+    f.memory.findText = U"old";
+    f.memory.replaceText = U"new";
     auto dialog = f.open();
     ASSERT_TRUE(dialog->swapShown());
     dialog->swapButton()->click();
@@ -206,7 +206,7 @@ TEST(FindReplaceDialog, SwapMovesTheRememberedReplacementIntoFind) {
     EXPECT_TRUE(dialog->replaceField()->text().isEmpty());
     EXPECT_FALSE(dialog->swapShown());
     EXPECT_FALSE(dialog->replaceButton()->isEnabled());
-    EXPECT_EQ(f.memory.findText, std::optional<std::string>("new"));
+    EXPECT_EQ(f.memory.findText, std::optional<std::u32string>(U"new"));
     EXPECT_FALSE(f.memory.replaceText.has_value());
 }
 
@@ -224,7 +224,7 @@ TEST(FindReplaceDialog, FindMenuItemOpensTheDialogFromTheTextAreaOnly) {
     EXPECT_FALSE(window.findAction()->isEnabled());
     session.focus = FocusArea::Text;
 
-    window.findMemory().findText = "abd";
+    window.findMemory().findText = U"abd";
     QString title;
     qvtest::whenModalShown([&](QWidget* modal) {
         title = modal->windowTitle();

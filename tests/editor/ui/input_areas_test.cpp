@@ -10,6 +10,7 @@
 #include "editor/ui/editor_window.h"
 #include "platform/tone.h"
 #include "qt_application.h"
+#include "typed_text.h"
 #include "ui_test_support.h"
 
 namespace qv {
@@ -69,7 +70,7 @@ TEST_P(EditorEscapeKey, MovesBetweenTheAreasAndBack) {
     const EscapeCase& c = GetParam();
     ShownView shown(numberedLines(30));
     setUp(shown, c.mode, c.lineNumbers);
-    shown.session.command.text = "abc";
+    shown.session.command.text = U"abc";
     if (c.insertMode) press(shown, Qt::Key_Insert);
     press(shown, Qt::Key_Down, 2);
     press(shown, Qt::Key_Right, 3);
@@ -150,7 +151,7 @@ TEST(EditorCommandLine, KeysEditTheTextAndRedrawTheCommandLineOnly) {
         else press(shown, step.key);
         const std::string label =
             step.typed != nullptr ? std::string("typing ") + step.typed : "key " + std::to_string(step.key);
-        EXPECT_EQ(shown.session.command.text, step.text) << label;
+        EXPECT_EQ(shown.session.command.text, qvtest::latin1(step.text)) << label;
         EXPECT_EQ(shown.session.command.column, step.column) << label;
         EXPECT_EQ(toneLog(), step.refused ? std::vector<Tone>{REFUSED} : std::vector<Tone>{}) << label;
     }
@@ -174,7 +175,7 @@ TEST(EditorCommandLine, LongTextScrollsWithinTheRow) {
     std::string text;
     for (int i = 0; i < 249; ++i) text += char('a' + i % 26);
     QTest::keyClicks(shown.view.get(), QString::fromStdString(text));
-    ASSERT_EQ(shown.session.command.text, text);
+    ASSERT_EQ(shown.session.command.text, qvtest::latin1(text));
     const CommandEntry& entry = shown.session.command;
     const long shownCells = shown.session.display.columns - 1 - 7 - 1;  // less prompt, indicator and its margin
     EXPECT_EQ(entry.column, 249);
@@ -188,7 +189,7 @@ TEST(EditorCommandLine, LongTextScrollsWithinTheRow) {
     press(shown, Qt::Key_Insert);
     QTest::keyClicks(shown.view.get(), "z");
     EXPECT_EQ(toneLog(), std::vector<Tone>{REFUSED}) << "no 250th character";
-    EXPECT_EQ(entry.text, text);
+    EXPECT_EQ(entry.text, qvtest::latin1(text));
 
     shown.view->clearRepaintLog();
     press(shown, Qt::Key_Left);
@@ -220,19 +221,19 @@ TEST(EditorCommandLine, EnterKeepsTheTextAndUpDownRecallIt) {
     QTest::keyClicks(shown.view.get(), "one");
     closeReport();
     press(shown, Qt::Key_Return);
-    EXPECT_EQ(shown.session.command.text, "");
+    EXPECT_EQ(shown.session.command.text, U"");
     EXPECT_EQ(shown.session.command.column, 1);
     QTest::keyClicks(shown.view.get(), "two");
     closeReport();
     press(shown, Qt::Key_Enter);
     EXPECT_EQ(reported, (std::vector<QString>{"Command Unknown:", "Command Unknown:"}));
     press(shown, Qt::Key_Up);
-    EXPECT_EQ(shown.session.command.text, "two");
+    EXPECT_EQ(shown.session.command.text, U"two");
     EXPECT_EQ(shown.session.command.column, 1);
     press(shown, Qt::Key_Up);
-    EXPECT_EQ(shown.session.command.text, "one");
+    EXPECT_EQ(shown.session.command.text, U"one");
     press(shown, Qt::Key_Down);
-    EXPECT_EQ(shown.session.command.text, "two");
+    EXPECT_EQ(shown.session.command.text, U"two");
     EXPECT_EQ(shown.session.focus, FocusArea::CommandLine);
 }
 

@@ -11,6 +11,7 @@
 #include "editor/selection_edit.h"
 #include "editor/ui/editor_window.h"
 #include "qt_application.h"
+#include "typed_text.h"
 #include "ui_test_support.h"
 
 namespace qv {
@@ -176,7 +177,7 @@ TEST(EditorMouse, ClicksOnTheIndicatorTheCommandTextAndTheLineNumbers) {
         EXPECT_EQ(shown.session.display.scrollAmount, amount);
     }
 
-    setCommandText(shown.session.command, "locate 5");
+    setCommandText(shown.session.command, U"locate 5");
     const int prompt = int(commandPrompt(WindowMode::LineCommand).size());
     click(view, QPoint(layout.commandLine.x + (prompt + 3) * layout.cell.width + 2, commandY));
     EXPECT_EQ(shown.session.focus, FocusArea::CommandLine);
@@ -204,7 +205,7 @@ TEST(EditorWindowCommands, F12RecallsCommandsInLineCommandModeOnly) {
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
-    for (int i = 1; i <= 26; ++i) rememberCommand(session.history, "command " + std::to_string(i));
+    for (int i = 1; i <= 26; ++i) rememberCommand(session.history, U"command " + qvtest::latin1(std::to_string(i)));
     ASSERT_EQ(session.history.entries.size(), COMMAND_HISTORY_SIZE);
 
     QTest::keyClick(window.view(), Qt::Key_F12);
@@ -214,9 +215,9 @@ TEST(EditorWindowCommands, F12RecallsCommandsInLineCommandModeOnly) {
     window.runCommand(CMD_LINE_COMMAND_MODE);
     QTest::keyClick(window.view(), Qt::Key_F12);
     EXPECT_EQ(session.focus, FocusArea::CommandLine);
-    EXPECT_EQ(session.command.text, "command 26");
+    EXPECT_EQ(session.command.text, U"command 26");
     QTest::keyClick(window.view(), Qt::Key_F12, Qt::AltModifier);
-    EXPECT_EQ(session.command.text, "command 2") << "the 26th command took the oldest entry's place";
+    EXPECT_EQ(session.command.text, U"command 2") << "the 26th command took the oldest entry's place";
 }
 
 TEST(EditorWindowCommands, HelpItemsSayNoHelpIsAvailableAndIdsWithoutActionDoNothing) {

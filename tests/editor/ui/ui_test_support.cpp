@@ -1,8 +1,11 @@
 // Helpers for the editor window's in-process tests; see ui_test_support.h.
 #include "ui_test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -48,5 +51,30 @@ void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs) {
 }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+
+void answerMessageBox(std::string& box, const QString& answer, int timeoutMs) {
+    whenModalShown(
+        [&box, answer](QWidget* modal) {
+            auto* shown = qobject_cast<QMessageBox*>(modal);
+            if (shown == nullptr) return;
+            box = (shown->windowTitle() + "|" + shown->text()).toStdString();
+            for (QAbstractButton* button : shown->buttons())
+                if (button->text() == answer) button->click();
+        },
+        timeoutMs);
+}
+
+QAction* menuItem(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text) return action;
+    ADD_FAILURE() << "no item " << text.toStdString();
+    return nullptr;
+}
+
+void chooseMenuItem(QMenu* menu, const QString& text) {
+    emit menu->aboutToShow();
+    if (QAction* action = menuItem(menu, text)) action->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 }  // namespace qvtest

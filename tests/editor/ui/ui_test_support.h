@@ -1,6 +1,8 @@
 // Helpers for the editor window's in-process tests: sessions filled with lines, a
-// shown and focused view, and acting on a modal window once it is up (bounded).
+// shown and focused view, acting on a modal window once it is up (bounded), and
+// choosing menu items.
 #pragma once
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +13,9 @@
 #include "document_lines.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/editor_view.h"
+
+class QAction;
+class QMenu;
 
 namespace qvtest {
 
@@ -30,5 +35,14 @@ void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs = 5000);
 
 // Waits (bounded) until `done` is true, running the event loop meanwhile.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Reads the next message box shown within `timeoutMs` into `box` as "title|text" and
+// answers it with its button `answer`.
+void answerMessageBox(std::string& box, const QString& answer, int timeoutMs);
+
+// The menu's item with this text; a missing one fails the test.
+QAction* menuItem(QMenu* menu, const QString& text);
+// Chooses the item as a click would (the menu about to show first); the command runs queued.
+void chooseMenuItem(QMenu* menu, const QString& text);
 
 }  // namespace qvtest
