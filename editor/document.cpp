@@ -9,17 +9,8 @@ namespace qv {
 
 namespace {
 
-const Line EMPTY_LINE{};
-
 // Blocks holding fewer lines than this are merged with a neighbour when they fit.
 constexpr uint32_t SMALL_BLOCK = LINE_BLOCK_SIZE / 4;
-
-// A line's buffer size: `wanted` (a length with its spare room, summed in 64 bits) raised
-// to `least`, the spare room cut where it would pass the 32-bit capacity. A record length
-// near 2^32 must never wrap to a small buffer that its bytes are then copied into.
-uint32_t capacityFor(uint64_t wanted, uint32_t least) {
-    return uint32_t(std::clamp<uint64_t>(wanted, least, UINT32_MAX));
-}
 
 long cursorMark(const ViewState& view, uint32_t lineLength) {
     return view.cursorColumn > long(lineLength) ? view.cursorColumn - 1 : view.cursorColumn;
@@ -29,17 +20,51 @@ long cursorMark(const ViewState& view, uint32_t lineLength) {
 
 // ---- LineStore ----
 
-LineStore::LineStore(size_t poolReservation, size_t poolLimit) : pool_(poolReservation, poolLimit) {}
+LineStore::LineStore(size_t poolReservation, size_t poolLimit) : pool_(poolReservation, poolLimit), texts_(pool_) {}
 
-LineStore::~LineStore() = default;  // the pool releases every buffer and block at once
+LineStore::~LineStore() = default;  // the text blocks are unmapped, then the pool releases the rest at once
 
 LineStore::Block* LineStore::newBlock() {
     return reinterpret_cast<Block*>(pool_.allocate(sizeof(Block)));  // zero-filled: empty lines
 }
 
+LineStore::OwnText* LineStore::newOwnText(uint32_t capacity) {
+    uint8_t* memory = pool_.allocate(sizeof(OwnText) + size_t(capacity));
+    if (memory == nullptr) return nullptr;
+    auto* own = reinterpret_cast<OwnText*>(memory);
+    own->capacity = capacity;
+    return own;
+}
+
+void LineStore::releaseOwnText(OwnText* own) {
+    pool_.release(reinterpret_cast<uint8_t*>(own), sizeof(OwnText) + size_t(own->capacity));
+}
+
+void LineStore::releaseSlot(Block& block, Slot slot) {
+    if (isOwn(slot)) {
+        releaseOwnText(ownOf(slot));
+    } else if (slot != 0) {
+        texts_.letGo(block.shared);
+        if (--block.sharedCount == 0) block.shared = nullptr;
+    }
+}
+
 void LineStore::freeBlock(Block* block) {
-    for (uint32_t i = 0; i < block->count; ++i) pool_.release(block->lines[i].text, block->lines[i].capacity);
+    for (uint32_t i = 0; i < block->count; ++i) releaseSlot(*block, block->lines[i]);
     pool_.release(reinterpret_cast<uint8_t*>(block), sizeof(Block));
+}
+
+void LineStore::moveSlots(Block& from, uint32_t first, uint32_t howMany, Block& to) {
+    uint32_t shared = 0;
+    for (uint32_t i = first; i < first + howMany; ++i) shared += from.lines[i] != 0 && !isOwn(from.lines[i]) ? 1 : 0;
+    std::memcpy(&to.lines[to.count], &from.lines[first], howMany * sizeof(Slot));
+    to.count += howMany;
+    if (shared == 0) return;
+    to.shared = from.shared;
+    to.sharedMinCapacity = from.sharedMinCapacity;
+    to.sharedCount += shared;
+    from.sharedCount -= shared;
+    if (from.sharedCount == 0) from.shared = nullptr;
 }
 
 size_t LineStore::blockIndexOf(uint32_t n) const {
@@ -55,14 +80,19 @@ size_t LineStore::blockIndexOf(uint32_t n) const {
     return lastBlock_;
 }
 
-const Line& LineStore::line(long long n) const {
-    if (count_ == 0) return EMPTY_LINE;
-    const uint32_t number = uint32_t(std::clamp<long long>(n, 1, count_));
-    const size_t index = blockIndexOf(number);
-    return blocks_[index]->lines[number - firstLine_[index]];
+std::pair<LineStore::Block*, LineStore::Slot*> LineStore::find(uint32_t n) {
+    const size_t index = blockIndexOf(n);
+    Block* block = blocks_[index];
+    return {block, &block->lines[n - firstLine_[index]]};
 }
 
-Line& LineStore::line(long long n) { return const_cast<Line&>(static_cast<const LineStore&>(*this).line(n)); }
+Line LineStore::line(long long n) const {
+    if (count_ == 0) return Line{};
+    const uint32_t number = uint32_t(std::clamp<long long>(n, 1, count_));
+    const size_t index = blockIndexOf(number);
+    const Block& block = *blocks_[index];
+    return viewOf(block, block.lines[number - firstLine_[index]]);
+}
 
 void LineStore::numberBlocks(size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) firstLine_[i] = i == 0 ? 1 : firstLine_[i - 1] + blocks_[i - 1]->count;
@@ -90,8 +120,8 @@ bool LineStore::insertEmpty(uint32_t after, uint32_t howMany) {
     }
     if (!blocks_.empty() && blocks_[index]->count + howMany <= LINE_BLOCK_SIZE) {
         Block* block = blocks_[index];
-        std::memmove(&block->lines[offset + howMany], &block->lines[offset], (block->count - offset) * sizeof(Line));
-        std::memset(static_cast<void*>(&block->lines[offset]), 0, howMany * sizeof(Line));
+        std::memmove(&block->lines[offset + howMany], &block->lines[offset], (block->count - offset) * sizeof(Slot));
+        std::memset(&block->lines[offset], 0, howMany * sizeof(Slot));
         block->count += howMany;
         count_ += howMany;
         shiftNumbers(index + 1, howMany, 0);
@@ -120,12 +150,8 @@ bool LineStore::insertEmpty(uint32_t after, uint32_t howMany) {
     }
     if (!blocks_.empty()) {
         Block* current = blocks_[index];
-        if (tail > 0) {
-            Block* tailBlock = made.back();
-            std::memcpy(static_cast<void*>(tailBlock->lines), &current->lines[offset], tail * sizeof(Line));
-            tailBlock->count = tail;
-        }
-        std::memset(static_cast<void*>(&current->lines[offset]), 0, (LINE_BLOCK_SIZE - offset) * sizeof(Line));
+        if (tail > 0) moveSlots(*current, offset, tail, *made.back());
+        std::memset(&current->lines[offset], 0, (LINE_BLOCK_SIZE - offset) * sizeof(Slot));
         current->count = offset + intoCurrent;
         ++index;
     }
@@ -143,8 +169,11 @@ void LineStore::mergeWithPrevious(size_t blockIndex) {
     Block* block = blocks_[blockIndex];
     if (block->count >= SMALL_BLOCK && previous->count >= SMALL_BLOCK) return;
     if (previous->count + block->count > LINE_BLOCK_SIZE) return;
-    std::memcpy(static_cast<void*>(&previous->lines[previous->count]), block->lines, block->count * sizeof(Line));
-    previous->count += block->count;
+    // A block's loaded lines all lie in one text block.
+    const bool bothShare = previous->sharedCount > 0 && block->sharedCount > 0;
+    if (bothShare && (previous->shared != block->shared || previous->sharedMinCapacity != block->sharedMinCapacity))
+        return;
+    moveSlots(*block, 0, block->count, *previous);
     block->count = 0;
     freeBlock(block);
     blocks_.erase(blocks_.begin() + long(blockIndex));
@@ -161,10 +190,10 @@ void LineStore::erase(uint32_t first, uint32_t howMany) {
     while (left > 0) {
         Block* block = blocks_[index];
         const uint32_t take = std::min(left, block->count - offset);
-        for (uint32_t i = offset; i < offset + take; ++i) pool_.release(block->lines[i].text, block->lines[i].capacity);
-        std::memmove(&block->lines[offset], &block->lines[offset + take], (block->count - offset - take) * sizeof(Line));
+        for (uint32_t i = offset; i < offset + take; ++i) releaseSlot(*block, block->lines[i]);
+        std::memmove(&block->lines[offset], &block->lines[offset + take], (block->count - offset - take) * sizeof(Slot));
         block->count -= take;
-        std::memset(static_cast<void*>(&block->lines[block->count]), 0, take * sizeof(Line));
+        std::memset(&block->lines[block->count], 0, take * sizeof(Slot));
         left -= take;
         offset = 0;
         ++index;
@@ -196,42 +225,66 @@ void LineStore::erase(uint32_t first, uint32_t howMany) {
     lastBlock_ = 0;
 }
 
-bool LineStore::appendRecord(const uint8_t* bytes, uint32_t count, uint32_t minCapacity) {
-    uint8_t* text = nullptr;
-    uint32_t capacity = 0;
-    if (count > 0) {
-        capacity = capacityFor(uint64_t(count) + 1, minCapacity);
-        text = pool_.allocate(capacity);
-        if (text == nullptr) return false;
-        std::memcpy(text, bytes, count);
+bool LineStore::appendInNewPlace(const uint8_t* bytes, uint32_t count, uint32_t minCapacity, TextBlock* keptIn) {
+    const bool kept = count > 0 && keptIn != nullptr && keptIn->holds(bytes, count);
+    OwnText* own = nullptr;
+    if (count > 0 && !kept) {
+        own = newOwnText(capacityFor(uint64_t(count) + 1, minCapacity));
+        if (own == nullptr) return false;
+        std::memcpy(own->bytes(), bytes, count);
+        own->length = count;
     }
-    if (blocks_.empty() || blocks_.back()->count == LINE_BLOCK_SIZE) {
-        Block* block = newBlock();
-        if (block == nullptr) {
-            pool_.release(text, capacity);
+    Block* last = blocks_.empty() ? nullptr : blocks_.back();
+    const bool fits = last != nullptr && last->count < LINE_BLOCK_SIZE &&
+                      (!kept || last->sharedCount == 0 ||
+                       (last->shared == keptIn && last->sharedMinCapacity == minCapacity));
+    if (!fits) {
+        last = newBlock();
+        if (last == nullptr) {
+            if (own != nullptr) releaseOwnText(own);
             return false;
         }
         firstLine_.push_back(count_ + 1);
-        blocks_.push_back(block);
+        blocks_.push_back(last);
     }
-    Block* last = blocks_.back();
-    last->lines[last->count++] = Line{text, capacity, count};
+    if (kept) {
+        last->shared = keptIn;
+        last->sharedMinCapacity = minCapacity;
+        addKept(*last, keptIn, bytes, count);
+        return true;
+    }
+    last->lines[last->count++] = own != nullptr ? Slot(reinterpret_cast<uintptr_t>(own)) | 1 : 0;
     ++count_;
     return true;
 }
 
 bool LineStore::setCapacity(uint32_t n, uint32_t capacity) {
-    Line& target = line(n);
-    uint8_t* text = nullptr;
+    if (count_ == 0) return false;
+    auto [block, slot] = find(std::clamp<uint32_t>(n, 1, count_));
+    Slot fresh = 0;
     if (capacity > 0) {
-        text = pool_.allocate(capacity);
-        if (text == nullptr) return false;
-        if (target.length > 0) std::memcpy(text, target.text, std::min(target.length, capacity));
+        const Line old = viewOf(*block, *slot);
+        OwnText* own = newOwnText(capacity);
+        if (own == nullptr) return false;
+        own->length = std::min(old.length, capacity);
+        if (own->length > 0) std::memcpy(own->bytes(), old.text, own->length);
+        fresh = reinterpret_cast<uintptr_t>(own) | 1;
     }
-    pool_.release(target.text, target.capacity);
-    target.text = text;
-    target.capacity = capacity;
-    target.length = std::min(target.length, capacity);
+    releaseSlot(*block, *slot);
+    *slot = fresh;
+    return true;
+}
+
+bool LineStore::setText(uint32_t n, const uint8_t* bytes, uint32_t count) {
+    if (count_ == 0) return false;
+    const uint32_t number = std::clamp<uint32_t>(n, 1, count_);
+    const Line old = line(number);
+    if (old.capacity == 0) return count == 0;
+    if (!isOwn(*find(number).second) && !setCapacity(number, old.capacity)) return false;
+    OwnText* own = ownOf(*find(number).second);
+    if (count > 0) std::memmove(own->bytes(), bytes, count);
+    if (own->length > count) std::memset(own->bytes() + count, 0, own->length - count);
+    own->length = count;
     return true;
 }
 
@@ -240,6 +293,7 @@ void LineStore::clear() {
     firstLine_.clear();
     count_ = 0;
     lastBlock_ = 0;
+    texts_.releaseAll();
     pool_.releaseAll();
 }
 
@@ -273,7 +327,7 @@ std::string windowTitle(const Document& document) {
     return "QVEDIT - " + (document.title ? *document.title : document.fileName);
 }
 
-const Line& lineByNumber(const Document& document, long long n) { return document.lines.line(n); }
+Line lineByNumber(const Document& document, long long n) { return document.lines.line(n); }
 
 uint32_t lengthOfLine(const Document& document, long long n) { return document.lines.line(n).length; }
 
@@ -288,25 +342,17 @@ void eraseLines(Document& document, uint32_t first, uint32_t howMany) {
 }
 
 bool growText(Document& document, uint32_t n, uint32_t needed, GrowMargin margin) {
-    const Line& target = document.lines.line(n);
-    if (needed <= target.capacity) return true;
+    if (needed <= document.lines.line(n).capacity) return true;
     return document.lines.setCapacity(n, capacityFor(uint64_t(needed) + uint32_t(margin), needed));
 }
 
 bool setLineText(Document& document, uint32_t n, const uint8_t* bytes, uint32_t count, GrowMargin margin) {
-    if (!growText(document, n, count, margin)) return false;
-    Line& target = document.lines.line(n);
-    if (count > 0) std::memmove(target.text, bytes, count);
-    if (target.length > count) std::memset(target.text + count, 0, target.length - count);
-    target.length = count;
+    if (!growText(document, n, count, margin) || !document.lines.setText(n, bytes, count)) return false;
     raiseLongestLength(document, count);
     return true;
 }
 
-void releaseText(Document& document, uint32_t n) {
-    document.lines.line(n).length = 0;
-    document.lines.setCapacity(n, 0);
-}
+void releaseText(Document& document, uint32_t n) { document.lines.setCapacity(n, 0); }
 
 void scrollTop(Document& document, long long count, uint32_t page) {
     const long long last = std::max<uint32_t>(document.lines.count(), 1);
@@ -315,10 +361,6 @@ void scrollTop(Document& document, long long count, uint32_t page) {
 }
 
 void markModified(Document& document) { document.flags |= DocFlags::Modified; }
-
-void raiseLongestLength(Document& document, uint32_t length) {
-    document.longestLength = std::max(document.longestLength, length);
-}
 
 // ---- Loading ----
 
@@ -329,11 +371,6 @@ RecordAppender::RecordAppender(Document& document, ViewState& view) : document_(
     view.leftColumn = 1;
     document.topLine = 1;
     document.lineAfterWindow = 1;
-}
-
-bool RecordAppender::append(const uint8_t* bytes, uint32_t count) {
-    raiseLongestLength(document_, count);
-    return document_.lines.appendRecord(bytes, count, document_.minCapacity);
 }
 
 bool RecordAppender::finish() {

@@ -52,6 +52,8 @@ SaveReport saveFailure(SaveResult result, Status status) {
 
 LoadResult loadRecords(Document& document, ViewState& view, ByteSource& source, RecordSource from) {
     RecordAppender appender(document, view);
+    // The records stay in the blocks they are read into; lines point at them there.
+    source.keepIn(&document.lines.textBlocks());
     RecordReader reader(source, document.format, from);
     LoadResult result = LoadResult::Loaded;
     for (;;) {
@@ -62,11 +64,12 @@ LoadResult loadRecords(Document& document, ViewState& view, ByteSource& source, 
             result = resultOf(read);
             break;
         }
-        if (!appender.append(bytes, count)) {
+        if (!appender.append(bytes, count, source.block())) {
             result = LoadResult::NoMemory;
             break;
         }
     }
+    source.keepIn(nullptr);
     if (!appender.finish()) result = LoadResult::NoMemory;
     // Part of the input is missing: a save would put the part over the whole.
     if (result != LoadResult::Loaded) document.flags |= DocFlags::NoSave;
@@ -128,6 +131,7 @@ LoadReport importFile(Document& document, ViewState& view, const std::string& pa
         return report;
     }
     ByteSource source(fd.get());
+    source.keepIn(&document.lines.textBlocks());
     RecordReader reader(source, document.format, RecordSource::File);
     bool intoFirstLine = replace;
     for (;;) {
@@ -139,7 +143,7 @@ LoadReport importFile(Document& document, ViewState& view, const std::string& pa
             break;
         }
         const bool stored = intoFirstLine ? setLineText(document, 1, bytes, count, GrowMargin::Paste)
-                                          : document.lines.appendRecord(bytes, count, document.minCapacity);
+                                          : document.lines.appendRecord(bytes, count, document.minCapacity, source.block());
         if (!stored) {
             report.result = LoadResult::NoMemory;
             break;
@@ -147,6 +151,7 @@ LoadReport importFile(Document& document, ViewState& view, const std::string& pa
         intoFirstLine = false;
         raiseLongestLength(document, count);
     }
+    source.keepIn(nullptr);
     markModified(document);
     return report;
 }
@@ -195,10 +200,10 @@ SaveReport saveFile(Document& document, const ProgressHook& onProgress) {
     const std::string& target = out.target();
     ByteSink sink(out.fd());
     sink.setProgress(onProgress);
-    const bool ebcdic = document.has(DocFlags::Ebcdic);
+    RecordWriter writer(sink, document.format, document.has(DocFlags::Ebcdic), RecordLayout::File);
     const bool written = document.lines.forEach([&](const Line& line) {
-        return writeRecord(sink, document.format, ebcdic, RecordLayout::File, line.text, line.length);
-    });
+        return writer.write(line.text, line.length, line.keptIn);
+    }) && writer.finish();
     if (!written || !sink.flush()) {
         errno = sink.error();
         return saveFailure(SaveResult::WriteFailed, Status::fromErrno("cannot write " + target));

@@ -245,18 +245,16 @@ bool searchOnce(const Document& document, ViewState& view, const SearchPattern& 
 bool insertAtCursor(Document& document, ViewState& view, const std::vector<uint8_t>& bytes) {
     if (document.lineCount() == 0) return false;
     const uint32_t n = uint32_t(std::clamp(view.cursorLine, 1L, long(document.lineCount())));
-    const uint32_t length = document.lines.line(n).length;
+    const Line line = document.lines.line(n);
+    const uint32_t length = line.length;
     if (!fits(length, 0, bytes.size())) return false;
     if (bytes.empty()) return true;
-    const uint32_t grown = length + uint32_t(bytes.size());
-    if (!growText(document, n, grown, GrowMargin::Paste)) return false;
-    Line& line = document.lines.line(n);
     const uint32_t at = uint32_t(std::clamp(view.cursorColumn - 1, 0L, long(length)));
-    std::memmove(line.text + at + bytes.size(), line.text + at, length - at);
-    std::memcpy(line.text + at, bytes.data(), bytes.size());
-    line.length = grown;
+    std::vector<uint8_t> text(line.text, line.text + at);
+    text.insert(text.end(), bytes.begin(), bytes.end());
+    text.insert(text.end(), line.text + at, line.text + length);
+    if (!setLineText(document, n, text.data(), uint32_t(text.size()), GrowMargin::Paste)) return false;
     view.cursorColumn = long(at + bytes.size()) + 1;
-    raiseLongestLength(document, grown);
     markModified(document);
     return true;
 }

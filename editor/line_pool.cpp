@@ -1,4 +1,5 @@
-// LinePool: chunks of zero-filled memory with per-size free lists; see line_pool.h.
+// LinePool: chunks of zero-filled memory with per-size free lists, and block mappings;
+// see line_pool.h.
 #include "editor/line_pool.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ constexpr size_t LARGEST_CHUNK_BUFFER = 65536;
 // Chunks of this size and more ask the kernel for huge pages: far fewer page faults
 // when a large file is loaded.
 constexpr size_t HUGE_PAGE_CHUNK = 4 * 1024 * 1024;
+constexpr size_t HUGE_PAGE = 2 * 1024 * 1024;
 
 // Buffers are kept in multiples of 8 bytes: aligned for line records, and large
 // enough to hold the free-list link of a returned buffer.
@@ -41,7 +43,7 @@ uint8_t* nextFree(uint8_t* buffer) {
 }
 
 // No pool grows beyond the machine's memory: a hostile file (a gigabyte of empty
-// lines needs sixteen gigabytes of line records) then ends its load with a report
+// lines needs eight gigabytes of line records) then ends its load with a report
 // instead of the process being killed for want of memory.
 size_t physicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -50,7 +52,21 @@ size_t physicalMemory() {
     return size_t(pages) * size_t(pageSize);
 }
 
+// Anonymous zero-filled memory reserved without backing until it is touched; mappings
+// of HUGE_PAGE_CHUNK and more ask for huge pages.
+uint8_t* mapZeroed(size_t size) {
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    if (size >= HUGE_PAGE_CHUNK) madvise(base, size, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(base);
+}
+
 }  // namespace
+
+size_t mappingSize(size_t wanted) {
+    const size_t unit = wanted >= HUGE_PAGE ? HUGE_PAGE : size_t(sysconf(_SC_PAGESIZE));
+    return (wanted + unit - 1) / unit * unit;
+}
 
 size_t poolSizeForFile(long long fileLength) {
     if (fileLength < 0) return POOL_SIZE_NEW;
@@ -71,7 +87,7 @@ LinePool::~LinePool() {
 void LinePool::releaseLarge() {
     for (LargeHeader* header = largeList(freeLists_); header != nullptr;) {
         LargeHeader* next = header->next;
-        reserved_ -= header->size;
+        largeBytes_ -= header->size;
         std::free(header);
         header = next;
     }
@@ -79,24 +95,20 @@ void LinePool::releaseLarge() {
 }
 
 bool LinePool::addChunk(size_t atLeast) {
-    size_t size = chunks_.empty() ? firstChunkSize_ : std::max(firstChunkSize_, chunks_.back().size);
-    if (size < atLeast) size = (atLeast + 4095) & ~size_t(4095);
-    if (reserved_ >= limit_) return false;
-    if (size > limit_ - reserved_) size = limit_ - reserved_;
-    if (size < atLeast) return false;
-    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) return false;
-    if (size >= HUGE_PAGE_CHUNK) madvise(base, size, MADV_HUGEPAGE);
-    chunks_.push_back({static_cast<uint8_t*>(base), size});
-    reserved_ += size;
-    bump_ = static_cast<uint8_t*>(base);
-    bumpEnd_ = bump_ + size;
+    const size_t size =
+        mappingSize(std::max(atLeast, chunks_.empty() ? firstChunkSize_ : std::max(firstChunkSize_, chunks_.back().size)));
+    uint8_t* base = mapZeroed(size);
+    if (base == nullptr) return false;
+    chunks_.push_back({base, size});
+    bump_ = base;
+    bumpEnd_ = base + size;
     return true;
 }
 
 uint8_t* LinePool::allocateLarge(size_t size) {
+    if (size > SIZE_MAX - sizeof(LargeHeader)) return nullptr;
     const size_t total = sizeof(LargeHeader) + size;
-    if (reserved_ >= limit_ || total > limit_ - reserved_) return nullptr;
+    if (!fitsLimit(total)) return nullptr;
     auto* header = static_cast<LargeHeader*>(std::calloc(1, total));
     if (header == nullptr) return nullptr;
     LargeHeader*& head = largeList(freeLists_);
@@ -104,7 +116,7 @@ uint8_t* LinePool::allocateLarge(size_t size) {
     header->next = head;
     if (head != nullptr) head->previous = header;
     head = header;
-    reserved_ += total;
+    largeBytes_ += total;
     return reinterpret_cast<uint8_t*>(header + 1);
 }
 
@@ -118,9 +130,11 @@ uint8_t* LinePool::allocate(size_t size) {
         std::memset(buffer, 0, physical);
         return buffer;
     }
+    if (!fitsLimit(physical)) return nullptr;
     if (size_t(bumpEnd_ - bump_) < physical && !addChunk(physical)) return nullptr;
     uint8_t* buffer = bump_;
     bump_ += physical;
+    chunkBytes_ += physical;
     return buffer;  // chunk memory comes zero-filled from the kernel
 }
 
@@ -133,7 +147,7 @@ void LinePool::release(uint8_t* buffer, size_t size) {
         if (header->previous != nullptr) header->previous->next = header->next;
         else head = header->next;
         if (header->next != nullptr) header->next->previous = header->previous;
-        reserved_ -= header->size;
+        largeBytes_ -= header->size;
         std::free(header);
         return;
     }
@@ -149,15 +163,25 @@ void LinePool::releaseAll() {
     Chunk& first = chunks_.front();
     const bool bumpInFirst = bump_ >= first.base && bump_ <= first.base + first.size;
     const size_t used = bumpInFirst ? size_t(bump_ - first.base) : first.size;
-    for (size_t i = 1; i < chunks_.size(); ++i) {
-        munmap(chunks_[i].base, chunks_[i].size);
-        reserved_ -= chunks_[i].size;
-    }
+    for (size_t i = 1; i < chunks_.size(); ++i) munmap(chunks_[i].base, chunks_[i].size);
     chunks_.resize(1);
+    chunkBytes_ = 0;
     // Gives the used pages back; the kernel hands them out zero-filled again.
     madvise(first.base, (used + 4095) & ~size_t(4095), MADV_DONTNEED);
     bump_ = first.base;
     bumpEnd_ = first.base + first.size;
+}
+
+uint8_t* LinePool::mapBlock(size_t size) {
+    if (!fitsLimit(size)) return nullptr;
+    uint8_t* base = mapZeroed(size);
+    if (base != nullptr) blockBytes_ += size;
+    return base;
+}
+
+void LinePool::unmapBlock(uint8_t* base, size_t size) {
+    munmap(base, size);
+    blockBytes_ -= size;
 }
 
 }  // namespace qv

@@ -64,10 +64,10 @@ SaveReport saveToPipe(Document& document, const ProgressHook& onProgress) {
     } else {
         ByteSink sink(document.handle.get(), ByteSink::Kind::Socket, 1 << 16);
         sink.setProgress(onProgress);
-        const bool ebcdic = document.has(DocFlags::Ebcdic);
+        RecordWriter writer(sink, document.format, document.has(DocFlags::Ebcdic), RecordLayout::Pipe);
         const bool written = document.lines.forEach([&](const Line& line) {
-            return writeRecord(sink, document.format, ebcdic, RecordLayout::Pipe, line.text, line.length);
-        });
+            return writer.write(line.text, line.length, line.keptIn);
+        }) && writer.finish();
         const bool flushed = written && sink.flush();
         // The connection program counts every save of which it read a byte.
         if (sink.written() > 0) ++document.pipeSaves;

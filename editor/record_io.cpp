@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace qv {
@@ -21,17 +23,59 @@ bool isBrokenConnection(int error) { return error == ECONNRESET || error == EPIP
 
 // ---- ByteSource ----
 
-ByteSource::ByteSource(int fd, size_t bufferSize) : fd_(fd), buffer_(std::max<size_t>(bufferSize, 65536)) {}
+ByteSource::ByteSource(int fd, size_t bufferSize)
+    : fd_(fd), own_(std::max<size_t>(bufferSize, 65536)), buffer_(own_.data()), size_(own_.size()) {}
 
-size_t ByteSource::fill(size_t count) {
-    count = std::min(count, buffer_.size());
-    if (begin_ + count > buffer_.size()) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
+ByteSource::~ByteSource() { keepIn(nullptr); }
+
+void ByteSource::settleIn(uint8_t* buffer, size_t size) {
+    const size_t unread = end_ - begin_;
+    std::memmove(buffer, buffer_ + begin_, unread);
+    buffer_ = buffer;
+    size_ = size;
+    begin_ = 0;
+    end_ = unread;
+}
+
+void ByteSource::leaveBlock(TextBlock* next) {
+    TextBlock* left = block_;
+    const size_t keptUpTo = begin_;
+    if (next != nullptr) settleIn(next->bytes, next->size);
+    else settleIn(own_.data(), own_.size());
+    block_ = next;
+    if (left != nullptr) blocks_->close(left, keptUpTo);
+    if (next == nullptr) blocks_ = nullptr;
+}
+
+TextBlock* ByteSource::openBlock() {
+    const uint64_t left = inputSize_ > total_ ? inputSize_ - total_ : 0;
+    return blocks_->open(2 * own_.size(), left == 0 ? 0 : size_t(left) + (end_ - begin_));
+}
+
+void ByteSource::keepIn(TextBlocks* blocks) {
+    if (blocks == blocks_) return;
+    if (blocks_ != nullptr) leaveBlock(nullptr);
+    if (blocks == nullptr) return;
+    struct stat info {};
+    inputSize_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
+    blocks_ = blocks;
+    leaveBlock(openBlock());
+}
+
+void ByteSource::makeRoom(size_t count) {
+    if (blocks_ != nullptr) {
+        leaveBlock(openBlock());
+        if (begin_ + count <= size_) return;
     }
+    settleIn(own_.data(), own_.size());
+}
+
+size_t ByteSource::fillMore(size_t count) {
+    count = std::min(count, own_.size());
+    if (begin_ + count > size_) makeRoom(count);
     while (end_ - begin_ < count && !ended_ && error_ == 0) {
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        const size_t room = std::min(size_ - end_, own_.size() - (end_ - begin_));
+        const ssize_t got = ::read(fd_, buffer_ + end_, room);
         if (got > 0) {
             end_ += size_t(got);
             total_ += uint64_t(got);
@@ -68,7 +112,14 @@ ReadResult RecordReader::nextDelimited(const uint8_t*& bytes, uint32_t& count) {
     if (n > 0 && piece[n - 1] == LINE_FEED) --n;
     if (format_.delimiter == Delimiter::CrLf && n > 0 && piece[n - 1] == CARRIAGE_RETURN) --n;
     if (n > 0 && piece[n - 1] == END_OF_FILE_MARK) --n;
-    if (const void* nul = std::memchr(piece, 0, n)) n = size_t(static_cast<const uint8_t*>(nul) - piece);
+    // The record ends at its first 0x00. The bytes read are searched for one once, not
+    // record by record: again only behind a 0x00 found.
+    if (nulFree_ < n) {
+        const auto* nul = static_cast<const uint8_t*>(std::memchr(piece + nulFree_, 0, have - nulFree_));
+        nulFree_ = nul != nullptr ? size_t(nul - piece) : have;
+    }
+    n = std::min(n, nulFree_);
+    nulFree_ -= std::min(nulFree_, pieceLength);
     source_.consume(pieceLength);
     bytes = piece;
     count = uint32_t(n);
@@ -163,7 +214,11 @@ bool ByteSink::put(const uint8_t* bytes, size_t count) {
     if (count == 0) return true;
     if (used_ + count > buffer_.size()) {
         if (!flush()) return false;
-        if (count >= buffer_.size()) return writeOut(bytes, count);
+        // Written straight from the caller's bytes, a buffer's size at a time so that
+        // progress is told as often as for buffered bytes.
+        for (; count >= buffer_.size(); bytes += buffer_.size(), count -= buffer_.size())
+            if (!writeOut(bytes, buffer_.size())) return false;
+        if (count == 0) return true;
     }
     std::memcpy(buffer_.data() + used_, bytes, count);
     used_ += count;
@@ -192,6 +247,23 @@ bool fitsFormat(const RecordFormat& format, uint32_t count) {
     return format.recordLength == 4 || count < (uint32_t(1) << (8 * format.recordLength));
 }
 
+namespace {
+
+const uint8_t CR_LF[] = {CARRIAGE_RETURN, LINE_FEED};
+
+// The bytes that end a record: a line end in the delimited formats of a file, else none.
+std::pair<const uint8_t*, size_t> lineEndOf(const RecordFormat& format, RecordLayout layout) {
+    if (!isDelimitedText(format) || layout == RecordLayout::Pipe) return {nullptr, 0};
+    return format.delimiter == Delimiter::CrLf ? std::pair{CR_LF, size_t(2)} : std::pair{CR_LF + 1, size_t(1)};
+}
+
+// A record's length header, big-endian in `size` bytes.
+void encodeHeader(uint32_t count, size_t size, uint8_t* header) {
+    for (size_t i = 0; i < size; ++i) header[i] = uint8_t(count >> (8 * (size - 1 - i)));
+}
+
+}  // namespace
+
 bool writeRecord(ByteSink& sink, const RecordFormat& format, bool ebcdic, RecordLayout layout, const uint8_t* bytes,
                  uint32_t count) {
     if (format.fixed) {
@@ -211,15 +283,64 @@ bool writeRecord(ByteSink& sink, const RecordFormat& format, bool ebcdic, Record
     if (format.delimiter == Delimiter::Header) {
         if (!fitsFormat(format, count)) return false;
         uint8_t header[4];
-        const int size = format.recordLength;
-        for (int i = 0; i < size; ++i) header[i] = uint8_t(count >> (8 * (size - 1 - i)));
-        return sink.put(header, size_t(size)) && (count == 0 || sink.put(bytes, count));
+        const size_t size = size_t(format.recordLength);
+        encodeHeader(count, size, header);
+        return sink.put(header, size) && (count == 0 || sink.put(bytes, count));
     }
     if (layout == RecordLayout::Pipe) return false;
-    static const uint8_t crLf[] = {CARRIAGE_RETURN, LINE_FEED};
-    const bool lineEnd = format.delimiter == Delimiter::CrLf ? sink.put(bytes, count) && sink.put(crLf, 2)
-                                                             : sink.put(bytes, count) && sink.put(crLf + 1, 1);
-    return lineEnd;
+    const auto [lineEnd, lineEndSize] = lineEndOf(format, layout);
+    return sink.put(bytes, count) && sink.put(lineEnd, lineEndSize);
+}
+
+// ---- RecordWriter ----
+
+RecordWriter::RecordWriter(ByteSink& sink, const RecordFormat& format, bool ebcdic, RecordLayout layout)
+    : sink_(sink),
+      format_(format),
+      ebcdic_(ebcdic),
+      layout_(layout),
+      headerSize_(isHeaderFormat(format) ? size_t(std::max(format.recordLength, 0)) : 0),
+      lineEnd_(lineEndOf(format, layout).first),
+      lineEndSize_(lineEndOf(format, layout).second),
+      inPlace_(isValidFormat(format) && !(isDelimitedText(format) && layout == RecordLayout::Pipe)) {}
+
+const uint8_t* RecordWriter::laidOutEnd(const TextBlock& block, const uint8_t* at, const uint8_t* bytes,
+                                        uint32_t count) const {
+    if (!inPlace_ || !fitsFormat(format_, count)) return nullptr;
+    if (format_.fixed && format_.absolute && count != uint32_t(format_.recordLength)) return nullptr;
+    const size_t size = headerSize_ + count + lineEndSize_;
+    if (!block.holds(at, size) || (count > 0 && bytes != at + headerSize_)) return nullptr;
+    uint8_t header[4];
+    encodeHeader(count, headerSize_, header);
+    if (headerSize_ > 0 && std::memcmp(at, header, headerSize_) != 0) return nullptr;
+    if (lineEndSize_ > 0 && std::memcmp(at + headerSize_ + count, lineEnd_, lineEndSize_) != 0) return nullptr;
+    return at + size;
+}
+
+bool RecordWriter::write(const uint8_t* bytes, uint32_t count, const TextBlock* keptIn) {
+    if (run_ != nullptr && (count == 0 || keptIn == run_)) {
+        if (const uint8_t* end = laidOutEnd(*run_, runEnd_, bytes, count)) {
+            runEnd_ = end;
+            return true;
+        }
+    }
+    if (!finish()) return false;
+    if (keptIn != nullptr && count > 0 && keptIn->holds(bytes, 0) && size_t(bytes - keptIn->bytes) >= headerSize_) {
+        const uint8_t* start = bytes - headerSize_;
+        if (const uint8_t* end = laidOutEnd(*keptIn, start, bytes, count)) {
+            run_ = keptIn;
+            runStart_ = start;
+            runEnd_ = end;
+            return true;
+        }
+    }
+    return writeRecord(sink_, format_, ebcdic_, layout_, bytes, count);
+}
+
+bool RecordWriter::finish() {
+    if (run_ == nullptr) return true;
+    run_ = nullptr;
+    return sink_.put(runStart_, size_t(runEnd_ - runStart_));
 }
 
 }  // namespace qv

@@ -13,7 +13,8 @@
 //
 // Every record is a copy of input bytes, so the lines never hold more than the input.
 // A document loaded whole in a length-header or fixed-arbitrary format is written back
-// in its layout and read again: the same lines must come back, and the bytes written
+// in its layout as a save writes it (runs of lines straight from the blocks they were
+// read into) and read again: the same lines must come back, and the bytes written
 // must be as many as the save's measure says.
 #include <string>
 #include <vector>
@@ -59,9 +60,10 @@ void expectSameAfterRoundTrip(const qv::Document& document, qv::RecordSource fro
     qv::UniqueFd file = qvfuzz::memoryFile(nullptr, 0);
     if (!file) qvfuzz::fail("no memory file");
     qv::ByteSink sink(file.get(), qv::ByteSink::Kind::File, SMALL_BUFFER);
+    qv::RecordWriter writer(sink, document.format, false, layout);
     const bool written = document.lines.forEach([&](const qv::Line& line) {
-        return qv::writeRecord(sink, document.format, false, layout, line.text, line.length);
-    });
+        return writer.write(line.text, line.length, line.keptIn);
+    }) && writer.finish();
     if (!written || !sink.flush()) qvfuzz::fail("lines that were read cannot be written in their format");
     if (sink.written() != qv::savedByteCount(document, layout)) qvfuzz::fail("the save's measure differs from its bytes");
 

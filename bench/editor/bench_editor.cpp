@@ -1,7 +1,10 @@
 // Times the editor core on large files: load and save in CR-LF, LF, fixed 80 and 4-byte
-// header form, the peak memory of the loaded document, and reaching a line far from
-// the window in a 10,000,000-line document. Baselines from the same run: a plain
-// sequential read, a plain line split with memchr, and a plain sequential write.
+// header form, the peak memory of the loaded document, reaching any line of it and
+// typing into line 2,000,000, and reaching a line far from the window in a
+// 10,000,000-line document. Baselines from the same run: a plain sequential read, a
+// plain line split with memchr (of the CR-LF file, measured again beside every form),
+// a plain sequential write with fsync, and vim opening the same file in ex mode and
+// quitting, when vim is installed.
 // Usage: bench_editor [size in MiB, default 256] [scratch directory, default $TMPDIR]
 #include <algorithm>
 #include <chrono>
@@ -10,12 +13,19 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "editor/document_file.h"
+#include "editor/edit_buffer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -115,54 +125,139 @@ double best(Run&& run) {
     return fastest;
 }
 
-void benchForm(const Form& form, const std::string& dir, size_t size, double& crLfSplit) {
-    const std::string path = dir + "/bench-" + std::to_string(::getpid()) + ".dat";
-    const std::string bytes = generate(form.format, size);
-    writeWhole(path, bytes, false);
+// Wall time and peak memory of `vim -es` reading the file and quitting (no vimrc, no
+// viminfo, no swap file); false when vim cannot be run.
+bool timeVim(const std::string& path, double& seconds, long& peakKiB) {
+    const char* arguments[] = {"vim", "-es", "-u", "NONE", "-i", "NONE", "-n", "-c", "q!", path.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = -1;
+    const int failed = posix_spawnp(&child, "vim", &actions, nullptr, const_cast<char**>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return false;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child) return false;
+    seconds = secondsSince(start);
+    peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What one run of the editor core did with one file.
+struct CoreRun {
+    double loadSeconds = 1e9;
+    double saveSeconds = 1e9;
+    long peakKiB = 0;
+    double worstLookupSeconds = 0;
+    double typingSeconds = 0;
+    size_t lines = 0;
+    bool loaded = false;
+    bool saved = false;
+};
+
+constexpr uint32_t TYPED_LINE = 2'000'000;
+
+CoreRun runCore(const Form& form, const std::string& path) {
+    CoreRun run;
+    const long rssBefore = statusKiB("VmRSS:");
+    resetPeakMemory();
+    auto document = std::make_unique<qv::Document>(qv::poolSizeForName(path));
+    document->fileName = path;
+    document->format = form.format;
+    qv::ViewState view;
+    auto start = Clock::now();
+    run.loaded = qv::loadFile(*document, view).result == qv::LoadResult::Loaded;
+    run.loadSeconds = secondsSince(start);
+    run.peakKiB = statusKiB("VmHWM:") - rssBefore;
+    run.lines = document->lineCount();
+    start = Clock::now();
+    run.saved = qv::saveFile(*document).ok();
+    run.saveSeconds = secondsSince(start);
+
+    // Any line: the slowest of 10,000 look-ups of random lines.
+    std::mt19937 random(3);
+    uint64_t bytesSeen = 0;
+    for (int i = 0; i < 10000; ++i) {
+        start = Clock::now();
+        const qv::Line line = qv::lineByNumber(*document, 1 + random() % document->lineCount());
+        run.worstLookupSeconds = std::max(run.worstLookupSeconds, secondsSince(start));
+        bytesSeen += line.length;
+    }
+    if (bytesSeen == 0) std::printf("every line looked up was empty\n");
+    // One character typed at the start of line 2,000,000, as the window does it: the
+    // cursor lands there (the edit buffer takes the line), the byte goes in, the buffer
+    // is stored back into the line.
+    start = Clock::now();
+    qv::EditBuffer buffer;
+    qv::loadEditBuffer(buffer, *document, TYPED_LINE);
+    qv::putByte(buffer, 1, 'x', true);
+    const bool typed = qv::storeEditBuffer(buffer, *document, qv::GrowMargin::Typing);
+    qv::markModified(*document);
+    run.typingSeconds = secondsSince(start);
+    if (!typed || qv::lineByNumber(*document, TYPED_LINE).text[0] != 'x') std::printf("typing failed\n");
+    return run;
+}
+
+bool sameBytes(const std::string& path, const std::string& bytes) {
+    std::string read(bytes.size() + 1, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t total = 0;
+    for (ssize_t n; (n = ::read(fd, read.data() + total, read.size() - total)) > 0;) total += size_t(n);
+    ::close(fd);
+    return total == bytes.size() && std::memcmp(read.data(), bytes.data(), total) == 0;
+}
+
+// One form: `crLfPath` is the CR-LF file whose memchr split is the load's baseline.
+void benchForm(const Form& form, const std::string& path, const std::string& bytes, const std::string& crLfPath) {
     plainRead(path);  // warms the page cache so that every figure reads from memory
+    plainRead(crLfPath);
     const double readSeconds = best([&] { return plainRead(path); });
     size_t splitLines = 0;
-    const double splitSeconds = best([&] { return plainLineSplit(path, splitLines); });
-    if (crLfSplit == 0) crLfSplit = splitSeconds;
+    const double splitSeconds = best([&] { return plainLineSplit(crLfPath, splitLines); });
 
-    long peakKiB = 0;
-    size_t lines = 0;
+    CoreRun fastest;
     bool loaded = true;
     bool saved = true;
-    double saveSeconds = 1e9;
-    const double loadSeconds = best([&] {
-        const long rssBefore = statusKiB("VmRSS:");
-        resetPeakMemory();
-        auto document = std::make_unique<qv::Document>(qv::poolSizeForName(path));
-        document->fileName = path;
-        document->format = form.format;
-        qv::ViewState view;
-        const auto start = Clock::now();
-        loaded = loaded && qv::loadFile(*document, view).result == qv::LoadResult::Loaded;
-        const double seconds = secondsSince(start);
-        peakKiB = std::max(peakKiB, statusKiB("VmHWM:") - rssBefore);
-        lines = document->lineCount();
-        const auto saveStart = Clock::now();
-        saved = saved && qv::saveFile(*document).ok();
-        saveSeconds = std::min(saveSeconds, secondsSince(saveStart));
-        return seconds;
-    });
-    const bool same = plainRead(path) > 0 && std::filesystem::file_size(path) == bytes.size();
+    long peakKiB = 0;
+    for (int i = 0; i < RUNS; ++i) {
+        const CoreRun run = runCore(form, path);
+        loaded = loaded && run.loaded;
+        saved = saved && run.saved;
+        peakKiB = std::max(peakKiB, run.peakKiB);
+        fastest.loadSeconds = std::min(fastest.loadSeconds, run.loadSeconds);
+        fastest.saveSeconds = std::min(fastest.saveSeconds, run.saveSeconds);
+        fastest.worstLookupSeconds = i == 0 ? run.worstLookupSeconds : std::min(fastest.worstLookupSeconds, run.worstLookupSeconds);
+        fastest.typingSeconds = i == 0 ? run.typingSeconds : std::min(fastest.typingSeconds, run.typingSeconds);
+        fastest.lines = run.lines;
+    }
+    const bool same = sameBytes(path, bytes);
     const double writeSeconds = best([&] {
         const auto start = Clock::now();
         writeWhole(path + ".plain", bytes, true);
         return secondsSince(start);
     });
     std::filesystem::remove(path + ".plain");
-    std::filesystem::remove(path);
 
-    const double mib = double(size) / (1 << 20);
-    std::printf("%-9s %4.0f MiB %8zu lines | read %.3f s, memchr split %.3f s | load %.3f s = %.2fx CR-LF split %s\n",
-                form.name, mib, lines, readSeconds, splitSeconds, loadSeconds, loadSeconds / crLfSplit,
-                loaded ? "" : "(LOAD FAILED)");
+    const double size = double(bytes.size());
+    std::printf("%-9s %4.0f MiB %8zu lines | read %.3f s, CR-LF memchr split %.3f s | load %.3f s = %.2fx split %s\n",
+                form.name, size / (1 << 20), fastest.lines, readSeconds, splitSeconds, fastest.loadSeconds,
+                fastest.loadSeconds / splitSeconds, loaded ? "" : "(LOAD FAILED)");
     std::printf("%-9s peak memory %.0f MiB = %.2fx file | save %.3f s = %.2fx plain write+fsync (%.3f s) %s\n", "",
-                double(peakKiB) / 1024, double(peakKiB) * 1024 / double(size), saveSeconds,
-                saveSeconds / writeSeconds, writeSeconds, saved && same ? "" : "(SAVE FAILED)");
+                double(peakKiB) / 1024, double(peakKiB) * 1024 / size, fastest.saveSeconds,
+                fastest.saveSeconds / writeSeconds, writeSeconds, saved && same ? "" : "(SAVE FAILED)");
+    std::printf("%-9s any line: worst of 10,000 random look-ups %.1f us | typing into line 2,000,000 %.1f us\n", "",
+                fastest.worstLookupSeconds * 1e6, fastest.typingSeconds * 1e6);
+    double vimSeconds = 0;
+    long vimPeakKiB = 0;
+    if (timeVim(path, vimSeconds, vimPeakKiB))
+        std::printf("%-9s peer: vim -es load and quit %.3f s = %.2fx split, peak memory %.0f MiB = %.2fx file\n", "",
+                    vimSeconds, vimSeconds / splitSeconds, double(vimPeakKiB) / 1024, double(vimPeakKiB) * 1024 / size);
+    else
+        std::printf("%-9s peer: vim is not installed (or failed): no vim figure\n", "");
 }
 
 void benchLookup() {
@@ -223,10 +318,26 @@ int main(int argc, char** argv) {
         {"fixed 80", qv::RecordFormat{80, true, qv::Delimiter::CrLf, false}},
         {"header 4", qv::RecordFormat{4, false, qv::Delimiter::Header, false}},
     };
-    double crLfSplit = 0;
-    if (std::getenv("QV_BENCH_LOOKUP_ONLY") == nullptr)
-        for (const Form& form : forms) benchForm(form, dir, size, crLfSplit);
+    if (std::getenv("QV_BENCH_LOOKUP_ONLY") == nullptr) {
+        const std::string stem = dir + "/bench-" + std::to_string(::getpid());
+        const std::string crLfPath = stem + "-crlf.dat";
+        const std::string crLfBytes = generate(forms[0].format, size);
+        writeWhole(crLfPath, crLfBytes, false);
+        for (const Form& form : forms) {
+            if (&form == &forms[0]) {
+                benchForm(form, crLfPath, crLfBytes, crLfPath);
+                continue;
+            }
+            const std::string path = stem + ".dat";
+            const std::string bytes = generate(form.format, size);
+            writeWhole(path, bytes, false);
+            benchForm(form, path, bytes, crLfPath);
+            std::filesystem::remove(path);
+        }
+        std::filesystem::remove(crLfPath);
+    }
     benchLookup();
-    std::printf("goals: load within 4x split, save within 3x write, peak under 2.2x file, any line under 10 ms\n");
+    std::printf("goals: load within 2x split, peak under 1.2x file, save within 1.5x write+fsync, any line under "
+                "10 ms, typing into line 2,000,000 under 1 ms\n");
     return 0;
 }
