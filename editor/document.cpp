@@ -43,9 +43,9 @@ void LineStore::releaseOwnText(OwnText* own) {
 void LineStore::releaseSlot(Block& block, Slot slot) {
     if (isOwn(slot)) {
         releaseOwnText(ownOf(slot));
-    } else if (slot != 0) {
+    } else if (slot != 0 && --block.sharedCount == 0) {
         texts_.letGo(block.shared);
-        if (--block.sharedCount == 0) block.shared = nullptr;
+        block.shared = nullptr;
     }
 }
 
@@ -60,11 +60,17 @@ void LineStore::moveSlots(Block& from, uint32_t first, uint32_t howMany, Block& 
     std::memcpy(&to.lines[to.count], &from.lines[first], howMany * sizeof(Slot));
     to.count += howMany;
     if (shared == 0) return;
-    to.shared = from.shared;
-    to.sharedMinCapacity = from.sharedMinCapacity;
+    if (to.sharedCount == 0) {
+        to.shared = from.shared;
+        to.sharedMinCapacity = from.sharedMinCapacity;
+        texts_.hold(to.shared);
+    }
     to.sharedCount += shared;
     from.sharedCount -= shared;
-    if (from.sharedCount == 0) from.shared = nullptr;
+    if (from.sharedCount == 0) {
+        texts_.letGo(from.shared);
+        from.shared = nullptr;
+    }
 }
 
 size_t LineStore::blockIndexOf(uint32_t n) const {
@@ -248,8 +254,10 @@ bool LineStore::appendInNewPlace(const uint8_t* bytes, uint32_t count, uint32_t 
         blocks_.push_back(last);
     }
     if (kept) {
-        last->shared = keptIn;
-        last->sharedMinCapacity = minCapacity;
+        if (last->sharedCount == 0) {
+            last->shared = keptIn;
+            last->sharedMinCapacity = minCapacity;
+        }
         addKept(*last, keptIn, bytes, count);
         return true;
     }

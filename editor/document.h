@@ -131,7 +131,7 @@ private:
     struct Block {
         uint32_t count;
         uint32_t sharedCount;        // lines whose text lies in `shared`
-        TextBlock* shared;           // absent when sharedCount is 0
+        TextBlock* shared;           // absent when sharedCount is 0; else held by this block
         uint32_t sharedMinCapacity;  // the minimum capacity those lines were loaded with
         uint32_t unused;
         Slot lines[LINE_BLOCK_SIZE];
@@ -152,8 +152,7 @@ private:
     // Adds a line whose `count` bytes (count > 0) lie in `keptIn` after the last line of
     // `last`, the store's last block, which has room and shares `keptIn`.
     void addKept(Block& last, TextBlock* keptIn, const uint8_t* bytes, uint32_t count) {
-        ++last.sharedCount;
-        texts_.hold(keptIn);
+        if (last.sharedCount++ == 0) texts_.hold(keptIn);
         last.lines[last.count++] = Slot(count) << 32 | Slot(keptIn->offsetOf(bytes)) << 1;
         ++count_;
     }

@@ -31,12 +31,13 @@ UniqueFd openRegularFile(const std::string& path, Status& status) {
     return fd;
 }
 
+// How reading records into the lines stopped; Record: the lines could take no more.
 LoadResult resultOf(ReadResult read) {
     switch (read) {
     case ReadResult::End: return LoadResult::Loaded;
     case ReadResult::ReadError: return LoadResult::ReadError;
-    case ReadResult::Failure:
-    case ReadResult::Record: break;
+    case ReadResult::Record: return LoadResult::NoMemory;
+    case ReadResult::Failure: break;
     }
     return LoadResult::Failure;
 }
@@ -55,20 +56,8 @@ LoadResult loadRecords(Document& document, ViewState& view, ByteSource& source, 
     // The records stay in the blocks they are read into; lines point at them there.
     source.keepIn(&document.lines.textBlocks());
     RecordReader reader(source, document.format, from);
-    LoadResult result = LoadResult::Loaded;
-    for (;;) {
-        const uint8_t* bytes = nullptr;
-        uint32_t count = 0;
-        const ReadResult read = reader.next(bytes, count);
-        if (read != ReadResult::Record) {
-            result = resultOf(read);
-            break;
-        }
-        if (!appender.append(bytes, count, source.block())) {
-            result = LoadResult::NoMemory;
-            break;
-        }
-    }
+    LoadResult result = resultOf(reader.readEach(
+        [&](const uint8_t* bytes, uint32_t count) { return appender.append(bytes, count, source.block()); }));
     source.keepIn(nullptr);
     if (!appender.finish()) result = LoadResult::NoMemory;
     // Part of the input is missing: a save would put the part over the whole.
@@ -134,23 +123,14 @@ LoadReport importFile(Document& document, ViewState& view, const std::string& pa
     source.keepIn(&document.lines.textBlocks());
     RecordReader reader(source, document.format, RecordSource::File);
     bool intoFirstLine = replace;
-    for (;;) {
-        const uint8_t* bytes = nullptr;
-        uint32_t count = 0;
-        const ReadResult read = reader.next(bytes, count);
-        if (read != ReadResult::Record) {
-            report.result = resultOf(read);
-            break;
-        }
+    report.result = resultOf(reader.readEach([&](const uint8_t* bytes, uint32_t count) {
         const bool stored = intoFirstLine ? setLineText(document, 1, bytes, count, GrowMargin::Paste)
                                           : document.lines.appendRecord(bytes, count, document.minCapacity, source.block());
-        if (!stored) {
-            report.result = LoadResult::NoMemory;
-            break;
-        }
+        if (!stored) return false;
         intoFirstLine = false;
         raiseLongestLength(document, count);
-    }
+        return true;
+    }));
     source.keepIn(nullptr);
     markModified(document);
     return report;
@@ -166,6 +146,8 @@ uint64_t savedByteCount(const Document& document, RecordLayout layout) {
 }
 
 uint32_t firstUnwritableLine(const Document& document) {
+    // Only a length header shorter than 4 bytes limits a record.
+    if (!isHeaderFormat(document.format) || document.format.recordLength == MAX_HEADER_SIZE) return 0;
     uint32_t number = 0;
     uint32_t found = 0;
     document.lines.forEach([&](const Line& line) {

@@ -23,6 +23,11 @@ inline constexpr int32_t DEFAULT_FIXED_LENGTH = 80;
 inline constexpr int32_t MIN_HEADER_SIZE = 1;
 inline constexpr int32_t MAX_HEADER_SIZE = 4;
 inline constexpr int32_t DEFAULT_HEADER_SIZE = 4;
+// The bytes that end delimited lines: a line feed, before it a carriage return (CR-LF
+// lines), and the end-of-file mark that a line's end may carry before them.
+inline constexpr uint8_t LINE_FEED = 0x0A;
+inline constexpr uint8_t CARRIAGE_RETURN = 0x0D;
+inline constexpr uint8_t END_OF_FILE_MARK = 0x1A;
 // A delimited line longer than this is read as several records.
 inline constexpr uint32_t MAX_DELIMITED_PIECE = 32768;
 // Binary detection looks for a 0x00 byte in this many bytes at the start of a file.

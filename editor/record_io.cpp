@@ -5,17 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
 
 namespace qv {
 
 namespace {
-
-constexpr uint8_t LINE_FEED = 0x0A;
-constexpr uint8_t CARRIAGE_RETURN = 0x0D;
-constexpr uint8_t END_OF_FILE_MARK = 0x1A;
 
 bool isBrokenConnection(int error) { return error == ECONNRESET || error == EPIPE; }
 
@@ -48,16 +43,14 @@ void ByteSource::leaveBlock(TextBlock* next) {
 }
 
 TextBlock* ByteSource::openBlock() {
-    const uint64_t left = inputSize_ > total_ ? inputSize_ - total_ : 0;
-    return blocks_->open(2 * own_.size(), left == 0 ? 0 : size_t(left) + (end_ - begin_));
+    // Room for the unread bytes (less than a fill's count) and a whole fill after them.
+    return blocks_->open(2 * own_.size());
 }
 
 void ByteSource::keepIn(TextBlocks* blocks) {
     if (blocks == blocks_) return;
     if (blocks_ != nullptr) leaveBlock(nullptr);
     if (blocks == nullptr) return;
-    struct stat info {};
-    inputSize_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
     blocks_ = blocks;
     leaveBlock(openBlock());
 }
@@ -104,25 +97,9 @@ ReadResult RecordReader::next(const uint8_t*& bytes, uint32_t& count) {
 ReadResult RecordReader::nextDelimited(const uint8_t*& bytes, uint32_t& count) {
     const size_t have = source_.fill(MAX_DELIMITED_PIECE);
     if (have == 0) return source_.error() != 0 ? ReadResult::ReadError : ReadResult::End;
-    const uint8_t* piece = source_.data();
-    const size_t limit = std::min<size_t>(have, MAX_DELIMITED_PIECE);
-    const auto* lineFeed = static_cast<const uint8_t*>(std::memchr(piece, LINE_FEED, limit));
-    const size_t pieceLength = lineFeed != nullptr ? size_t(lineFeed - piece) + 1 : limit;
-    size_t n = pieceLength;
-    if (n > 0 && piece[n - 1] == LINE_FEED) --n;
-    if (format_.delimiter == Delimiter::CrLf && n > 0 && piece[n - 1] == CARRIAGE_RETURN) --n;
-    if (n > 0 && piece[n - 1] == END_OF_FILE_MARK) --n;
-    // The record ends at its first 0x00. The bytes read are searched for one once, not
-    // record by record: again only behind a 0x00 found.
-    if (nulFree_ < n) {
-        const auto* nul = static_cast<const uint8_t*>(std::memchr(piece + nulFree_, 0, have - nulFree_));
-        nulFree_ = nul != nullptr ? size_t(nul - piece) : have;
-    }
-    n = std::min(n, nulFree_);
-    nulFree_ -= std::min(nulFree_, pieceLength);
-    source_.consume(pieceLength);
-    bytes = piece;
-    count = uint32_t(n);
+    // The fill gave a whole piece, or all that is left.
+    bytes = source_.data();
+    source_.consume(cutDelimited(bytes, have, true, count));
     return ReadResult::Record;
 }
 
@@ -241,12 +218,6 @@ uint64_t recordByteCount(const RecordFormat& format, RecordLayout layout, uint32
     return uint64_t(count) + (format.delimiter == Delimiter::CrLf ? 2 : 1);
 }
 
-bool fitsFormat(const RecordFormat& format, uint32_t count) {
-    if (!isHeaderFormat(format)) return true;
-    if (format.recordLength < MIN_HEADER_SIZE || format.recordLength > MAX_HEADER_SIZE) return false;
-    return format.recordLength == 4 || count < (uint32_t(1) << (8 * format.recordLength));
-}
-
 namespace {
 
 const uint8_t CR_LF[] = {CARRIAGE_RETURN, LINE_FEED};
@@ -257,10 +228,6 @@ std::pair<const uint8_t*, size_t> lineEndOf(const RecordFormat& format, RecordLa
     return format.delimiter == Delimiter::CrLf ? std::pair{CR_LF, size_t(2)} : std::pair{CR_LF + 1, size_t(1)};
 }
 
-// A record's length header, big-endian in `size` bytes.
-void encodeHeader(uint32_t count, size_t size, uint8_t* header) {
-    for (size_t i = 0; i < size; ++i) header[i] = uint8_t(count >> (8 * (size - 1 - i)));
-}
 
 }  // namespace
 
@@ -284,7 +251,7 @@ bool writeRecord(ByteSink& sink, const RecordFormat& format, bool ebcdic, Record
         if (!fitsFormat(format, count)) return false;
         uint8_t header[4];
         const size_t size = size_t(format.recordLength);
-        encodeHeader(count, size, header);
+        for (size_t i = 0; i < size; ++i) header[i] = headerByte(count, size, i);
         return sink.put(header, size) && (count == 0 || sink.put(bytes, count));
     }
     if (layout == RecordLayout::Pipe) return false;
@@ -304,26 +271,7 @@ RecordWriter::RecordWriter(ByteSink& sink, const RecordFormat& format, bool ebcd
       lineEndSize_(lineEndOf(format, layout).second),
       inPlace_(isValidFormat(format) && !(isDelimitedText(format) && layout == RecordLayout::Pipe)) {}
 
-const uint8_t* RecordWriter::laidOutEnd(const TextBlock& block, const uint8_t* at, const uint8_t* bytes,
-                                        uint32_t count) const {
-    if (!inPlace_ || !fitsFormat(format_, count)) return nullptr;
-    if (format_.fixed && format_.absolute && count != uint32_t(format_.recordLength)) return nullptr;
-    const size_t size = headerSize_ + count + lineEndSize_;
-    if (!block.holds(at, size) || (count > 0 && bytes != at + headerSize_)) return nullptr;
-    uint8_t header[4];
-    encodeHeader(count, headerSize_, header);
-    if (headerSize_ > 0 && std::memcmp(at, header, headerSize_) != 0) return nullptr;
-    if (lineEndSize_ > 0 && std::memcmp(at + headerSize_ + count, lineEnd_, lineEndSize_) != 0) return nullptr;
-    return at + size;
-}
-
-bool RecordWriter::write(const uint8_t* bytes, uint32_t count, const TextBlock* keptIn) {
-    if (run_ != nullptr && (count == 0 || keptIn == run_)) {
-        if (const uint8_t* end = laidOutEnd(*run_, runEnd_, bytes, count)) {
-            runEnd_ = end;
-            return true;
-        }
-    }
+bool RecordWriter::writeOutsideRun(const uint8_t* bytes, uint32_t count, const TextBlock* keptIn) {
     if (!finish()) return false;
     if (keptIn != nullptr && count > 0 && keptIn->holds(bytes, 0) && size_t(bytes - keptIn->bytes) >= headerSize_) {
         const uint8_t* start = bytes - headerSize_;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,13 +29,7 @@ TextBlocks::TextBlocks(LinePool& pool) : pool_(pool), nextSize_(FIRST_BLOCK) {}
 
 TextBlocks::~TextBlocks() { releaseAll(); }
 
-void TextBlocks::joinFiller(const TextBlock* block) {
-    if (!filler_.joinable() || (block != nullptr && block != filling_)) return;
-    filler_.join();
-    filling_ = nullptr;
-}
-
-TextBlock* TextBlocks::open(size_t atLeast, size_t expected) {
+TextBlock* TextBlocks::open(size_t atLeast) {
     if (atLeast > TEXT_BLOCK_LIMIT - RECORD_ROOM) return nullptr;
     const size_t mapped = mappingSize(std::max(nextSize_, atLeast + RECORD_ROOM));
     if (mapped > TEXT_BLOCK_LIMIT) return nullptr;
@@ -44,23 +37,12 @@ TextBlock* TextBlocks::open(size_t atLeast, size_t expected) {
     if (base == nullptr) return nullptr;
     blocks_.push_back(new (base) TextBlock{base + RECORD_ROOM, mapped - RECORD_ROOM, mapped, 0, true});
     nextSize_ = std::min(nextSize_ * 2, LARGEST_BLOCK);
-    joinFiller(nullptr);
-    const size_t filled = roundUp(RECORD_ROOM + std::min(expected, mapped - RECORD_ROOM), pageSize());
-    if (expected > 0) {
-        try {
-            filler_ = std::thread([base, filled] { madvise(base, filled, MADV_POPULATE_WRITE); });
-            filling_ = blocks_.back();
-        } catch (const std::system_error&) {
-            // No thread to be had: the reads fault the pages in themselves.
-        }
-    }
     return blocks_.back();
 }
 
 void TextBlocks::close(TextBlock* block, size_t keptUpTo) {
-    joinFiller(block);
     block->reading = false;
-    if (block->lines == 0) {
+    if (block->holders == 0) {
         unmap(block);
         return;
     }
@@ -70,11 +52,10 @@ void TextBlocks::close(TextBlock* block, size_t keptUpTo) {
 }
 
 void TextBlocks::letGo(TextBlock* block) {
-    if (--block->lines == 0 && !block->reading) unmap(block);
+    if (--block->holders == 0 && !block->reading) unmap(block);
 }
 
 void TextBlocks::unmap(TextBlock* block) {
-    joinFiller(block);
     const auto at = std::find(blocks_.begin(), blocks_.end(), block);
     if (at != blocks_.end()) {
         *at = blocks_.back();
@@ -84,7 +65,6 @@ void TextBlocks::unmap(TextBlock* block) {
 }
 
 void TextBlocks::releaseAll() {
-    joinFiller(nullptr);
     for (TextBlock* block : blocks_) pool_.unmapBlock(reinterpret_cast<uint8_t*>(block), block->mapped);
     blocks_.clear();
     nextSize_ = FIRST_BLOCK;
