@@ -230,7 +230,8 @@ void benchForm(const Form& form, const std::string& path, const std::string& byt
         peakKiB = std::max(peakKiB, run.peakKiB);
         fastest.loadSeconds = std::min(fastest.loadSeconds, run.loadSeconds);
         fastest.saveSeconds = std::min(fastest.saveSeconds, run.saveSeconds);
-        fastest.worstLookupSeconds = i == 0 ? run.worstLookupSeconds : std::min(fastest.worstLookupSeconds, run.worstLookupSeconds);
+        fastest.worstLookupSeconds =
+            i == 0 ? run.worstLookupSeconds : std::min(fastest.worstLookupSeconds, run.worstLookupSeconds);
         fastest.typingSeconds = i == 0 ? run.typingSeconds : std::min(fastest.typingSeconds, run.typingSeconds);
         fastest.lines = run.lines;
     }

@@ -2,8 +2,9 @@
 // each format and edited line by line (typing, split, join, delete, pasting lines) saves
 // the bytes that the same edits give on a plain list of texts, and its lines have the
 // capacities and lengths of a document whose every line has a buffer of its own; the
-// Fixed-Absolute wrong-length check over loaded and edited lines; lines changed in place
-// of their load's bytes; memory coming back when a block's last line goes.
+// Fixed-Absolute wrong-length check over loaded and edited lines; loaded bytes written
+// from where they lie only when they are what the format writes; memory coming back when
+// a block's last line goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,20 @@ std::string savedBytes(const RecordFormat& format, bool ebcdic, const std::vecto
     return file;
 }
 
+// A document loaded from `bytes` written to the file `path`; `result` tells how the
+// load ended.
+std::unique_ptr<Document> loadedFrom(const std::string& path, const std::string& bytes, const RecordFormat& format,
+                                     bool ebcdic, LoadResult& result) {
+    qvtest::writeFileBytes(path, bytes);
+    auto document = std::make_unique<Document>(poolSizeForName(path));
+    document->fileName = path;
+    document->format = format;
+    if (ebcdic) document->flags |= DocFlags::Ebcdic;
+    ViewState view;
+    result = loadFile(*document, view).result;
+    return document;
+}
+
 // Records that load back as themselves: delimited ones hold no 0x00 and no line feed
 // and end neither in 0x1A nor (CR-LF) in a carriage return; fixed ones are full but
 // the last.
@@ -68,7 +83,7 @@ std::vector<std::string> recordsFor(const RecordFormat& format, size_t totalByte
 
 // One edit, made both on the document and on the plain list. Line numbers count from
 // the first line (positive) or back from the last (0 is the last, -1 the one before);
-// `near` adds the number of the first line whose text lies in a second block.
+// with `nearBoundary` they count from the first line whose text lies in a second block.
 enum class Step { Type, Overtype, Split, Join, DeleteByte, DeleteLines, PasteLines, CopyLines };
 
 struct Edit {
@@ -96,6 +111,7 @@ Edit nearBoundary(Edit edit) {
     return edit;
 }
 
+// Makes edits on a document as the window does, and the same edits on its plain list.
 class Editing {
 public:
     Editing(Document& document, std::vector<std::string>& model, long boundary)
@@ -117,7 +133,9 @@ public:
         case Step::DeleteByte: deleteByte(n, edit.column); break;
         case Step::DeleteLines: deleteLines(n, number(edit.lastLine, edit.nearBoundary)); break;
         case Step::PasteLines: pasteLines(n, edit.text); break;
-        case Step::CopyLines: copyLines(n, number(edit.lastLine, edit.nearBoundary), number(edit.target, edit.nearBoundary)); break;
+        case Step::CopyLines:
+            copyLines(n, number(edit.lastLine, edit.nearBoundary), number(edit.target, edit.nearBoundary));
+            break;
         }
     }
 
@@ -270,14 +288,11 @@ TEST_P(EditedLoadTable, SavesWhatTheEditsGiveOnAPlainList) {
     const std::string path = dir + "/edited";
     RecordFormat onDisk = c.format;
     onDisk.absolute = false;  // the short last block as it is
-    qvtest::writeFileBytes(path, savedBytes(onDisk, c.ebcdic, model));
-
-    Document loaded(poolSizeForName(path));
-    loaded.fileName = path;
-    loaded.format = c.format;
-    if (c.ebcdic) loaded.flags |= DocFlags::Ebcdic;
-    ViewState view;
-    ASSERT_EQ(loadFile(loaded, view).result, LoadResult::Loaded);
+    LoadResult result;
+    const std::unique_ptr<Document> document =
+        loadedFrom(path, savedBytes(onDisk, c.ebcdic, model), c.format, c.ebcdic, result);
+    ASSERT_EQ(result, LoadResult::Loaded);
+    Document& loaded = *document;
     ASSERT_EQ(qvtest::lineTexts(loaded), model);
     const long boundary = firstLineOfSecondBlock(loaded);
     ASSERT_GT(boundary, 1) << "the file fills more than one block";
@@ -336,13 +351,11 @@ protected:
 
 TEST_P(WrongLengthTable, LoadedAndEditedLines) {
     const WrongLengthCase& c = GetParam();
-    const std::string path = dir + "/blocks";
-    qvtest::writeFileBytes(path, c.file);
-    Document document(poolSizeForName(path));
-    document.fileName = path;
-    document.format = fixed(c.recordLength, true);
-    ViewState view;
-    ASSERT_EQ(loadFile(document, view).result, LoadResult::Loaded);
+    LoadResult result;
+    const std::unique_ptr<Document> loaded =
+        loadedFrom(dir + "/blocks", c.file, fixed(c.recordLength, true), false, result);
+    ASSERT_EQ(result, LoadResult::Loaded);
+    Document& document = *loaded;
     std::vector<std::string> model = qvtest::lineTexts(document);
     Editing editing(document, model, 1);
     for (const Edit& edit : c.edits) editing.apply(edit);
@@ -385,13 +398,10 @@ protected:
 TEST_P(ResaveTable, LoadedBytesAreWrittenInTheirFormat) {
     const ResaveCase& c = GetParam();
     const std::string path = dir + "/file";
-    qvtest::writeFileBytes(path, c.file);
-    Document document(poolSizeForName(path));
-    document.fileName = path;
-    document.format = c.format;
-    ViewState view;
-    loadFile(document, view);
-    ASSERT_TRUE(saveFile(document).ok());
+    LoadResult result;
+    const std::unique_ptr<Document> document = loadedFrom(path, c.file, c.format, false, result);
+    ASSERT_EQ(result, LoadResult::Loaded);
+    ASSERT_TRUE(saveFile(*document).ok());
     EXPECT_EQ(qvtest::readFileBytes(path), c.saved);
 }
 
@@ -420,13 +430,12 @@ TEST(KeptLines, BlocksGoBackWhenTheirLastLineGoes) {
     std::mt19937 random(5);
     const std::vector<std::string> records = recordsFor(crLf(), 12 << 20, 100, random);
     const std::string file = savedBytes(crLf(), false, records);
-    qvtest::writeFileBytes(path, file);
-    Document document(poolSizeForName(path));
-    document.fileName = path;
-    ViewState view;
-    ASSERT_EQ(loadFile(document, view).result, LoadResult::Loaded);
-    const size_t loaded = document.lines.pool().bytesHeld();
-    ASSERT_GE(loaded, file.size()) << "the bytes stay in the blocks they were read into";
+    LoadResult result;
+    const std::unique_ptr<Document> loaded = loadedFrom(path, file, crLf(), false, result);
+    ASSERT_EQ(result, LoadResult::Loaded);
+    Document& document = *loaded;
+    const size_t held = document.lines.pool().bytesHeld();
+    ASSERT_GE(held, file.size()) << "the bytes stay in the blocks they were read into";
 
     // A line of at least 7 bytes near the start is changed: it leaves the block.
     const uint32_t n = uint32_t(std::find_if(records.begin() + 1, records.end(),
@@ -441,7 +450,7 @@ TEST(KeptLines, BlocksGoBackWhenTheirLastLineGoes) {
 
     eraseLines(document, n + 1, document.lineCount());
     const size_t firstBlockLeft = document.lines.pool().bytesHeld();
-    EXPECT_LT(firstBlockLeft + (8 << 20), loaded) << "every block after the first is given back";
+    EXPECT_LT(firstBlockLeft + (8 << 20), held) << "every block after the first is given back";
     eraseLines(document, 1, n - 1);
     EXPECT_GE(firstBlockLeft - document.lines.pool().bytesHeld(), size_t(1) << 20)
         << "the first block went with its last line";
