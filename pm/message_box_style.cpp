@@ -13,18 +13,6 @@ std::string upperCased(std::string_view text) {
     return upper;
 }
 
-struct ButtonKeyword {
-    const char* keyword;
-    uint32_t buttons;
-};
-
-const ButtonKeyword BUTTON_KEYWORDS[] = {
-    {"OK", MB_OK},       {"OKCANCEL", MB_OKCANCEL}, {"RETRYCANCEL", MB_RETRYCANCEL},
-    {"ABORTRETRYIGNORE", MB_ABORTRETRYIGNORE},      {"YESNO", MB_YESNO},
-    {"YESNOCANCEL", MB_YESNOCANCEL},                {"CANCEL", MB_CANCEL},
-    {"ENTER", MB_ENTER}, {"ENTERCANCEL", MB_ENTERCANCEL},
-};
-
 }  // namespace
 
 uint32_t messageBoxStyle(std::string_view text, std::string_view buttonKeyword) {

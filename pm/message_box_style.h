@@ -21,6 +21,18 @@ inline constexpr uint32_t MB_ENTER = 7;
 inline constexpr uint32_t MB_ENTERCANCEL = 8;
 inline constexpr uint32_t MB_BUTTON_MASK = 0x000F;
 
+// The keywords a request names its button set by.
+struct ButtonKeyword {
+    const char* keyword;
+    uint32_t buttons;
+};
+inline constexpr ButtonKeyword BUTTON_KEYWORDS[] = {
+    {"OK", MB_OK},       {"OKCANCEL", MB_OKCANCEL}, {"RETRYCANCEL", MB_RETRYCANCEL},
+    {"ABORTRETRYIGNORE", MB_ABORTRETRYIGNORE},      {"YESNO", MB_YESNO},
+    {"YESNOCANCEL", MB_YESNOCANCEL},                {"CANCEL", MB_CANCEL},
+    {"ENTER", MB_ENTER}, {"ENTERCANCEL", MB_ENTERCANCEL},
+};
+
 // Icons, and the bits every request carries.
 inline constexpr uint32_t MB_ICONQUESTION = 0x0010;
 inline constexpr uint32_t MB_ICONEXCLAMATION = 0x0020;  // the warning icon

@@ -2,8 +2,8 @@
 #include "rexx/resources.h"
 
 #include <algorithm>
-#include <array>
 
+#include "rexx/resource_types.h"
 #include "rexx/text.h"
 #include "rexx/transport.h"
 #include "rexx/variables.h"
@@ -13,8 +13,6 @@
 namespace qv::rexx {
 namespace {
 
-constexpr std::array<const char*, 11> RESOURCE_TYPES = {"DIALOG",   "BUTTON",   "MENU",  "FIELD",    "EDITBOX",    "LISTBOX",
-                                                        "MLISTBOX", "COMBOBOX", "LABEL", "CHECKBOX", "RADIOBUTTON"};
 constexpr char DEFAULT_MENU[] = "(Item ~1(SubItem ~1,SubItem ~2))";
 
 bool isListType(const std::string& type) {
