@@ -29,6 +29,7 @@ inline constexpr char VERSION_LINE[] = "(QVAGENT version 1.0B Build 97057)";
 
 // The message table (shown without a title).
 inline constexpr char MSG_INIT_FAILED_TEXT[] = "Initialization failed.";                 // 1
+inline constexpr char MSG_HELP_FAILED_TEXT[] = "Failed to display help panel.";          // 13
 inline constexpr char MSG_SAVE_CONFIG_TEXT[] = "Save Current Configuration?";            // 26
 inline constexpr char MSG_TCPIP_NOT_INSTALLED_TEXT[] = "TCP/IP Services are Not installed.";  // 28
 inline constexpr char MSG_APPC_NOT_INSTALLED_TEXT[] = "APPC Services are Not installed.";     // 29

@@ -28,6 +28,7 @@
 #include "agent/ui/main_window.h"
 #include "pm/desktop_beep.h"
 #include "pm/end_signals.h"
+#include "pm/help_window.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     qv::nameAgentProgram();
     QApplication application(argc, argv);
     qv::installDesktopBeep();
+    qv::setHelpTitle(QString::fromLatin1(qv::AGENT_HELP_TITLE));
     if (!qv::callOnEndSignals([] { QCoreApplication::quit(); }))
         std::fprintf(stderr, "qvagent: end signals will not release the shared heap\n");
 

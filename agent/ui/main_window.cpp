@@ -16,6 +16,7 @@
 #include "agent/ui/product_dialog.h"
 #include "agent/ui/status_view.h"
 #include "platform/tone.h"
+#include "pm/help_window.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "pm/user_profile.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(AgentRuntime& runtime, ServiceThread& services, ConfigDoc
                            this, [this] { return describeTcpipAdmission(services_.tcpipAdmission()); });
     setCentralWidget(view_);
     buildMenus();
+    addHelpKey(this, QString::fromLatin1(AGENT_HELP_PAGE));
     auto* inbox = new WindowMessageInbox([this](WindowMessage& message) { onNotification(message); }, this);
     registerWindow(MAIN_WINDOW_NAME, inbox);
     updateMenuState();
@@ -158,8 +160,11 @@ void MainWindow::runCommand(int command) {
     case c::disableAppc: services_.post(SVC_STOP_APPC, config_.record); break;
     case c::disableTcpip: services_.post(SVC_STOP_TCPIP, config_.record); break;
     case c::saveLocation: saveLocation(); break;
+    case c::helpIndex: openHelp(HELP_INDEX_PAGE); break;
+    case c::generalHelp: openHelp(AGENT_HELP_PAGE); break;
+    case c::usingHelp: openHelp(USING_HELP_PAGE); break;
     case c::productInformation: runProductDialog(this); break;
-    default: break;  // help: not available
+    default: break;
     }
     updateMenuState();
 }
@@ -218,6 +223,10 @@ void MainWindow::configureTcpip() {
 void MainWindow::configureAppc() {
     const std::optional<AppcOptions> entered = runAppcOptionsDialog(appcOptionsOf(config_.record), this);
     if (entered && storeAppcOptions(config_.record, *entered)) config_.dirty = true;
+}
+
+void MainWindow::openHelp(const char* page) {
+    if (!showHelp(QString::fromLatin1(page))) showBox(MSG_HELP_FAILED_TEXT, "", MB_OK | MB_MOVEABLE);
 }
 
 void MainWindow::saveLocation() {

@@ -2,7 +2,8 @@
 // configuration), the notifications of the listeners and the service thread, the
 // options dialogs, the saved window place and the status view as client area.
 // Message boxes go through a sink, so tests can count them instead of answering a
-// modal box. Help is not provided: its three items stay disabled.
+// modal box. The Help items and F1 open the agent's pages in the help window
+// (pm/help_window.h).
 #pragma once
 #include <QMainWindow>
 
@@ -28,6 +29,9 @@ inline constexpr int DEFAULT_WIDTH = 500;
 inline constexpr int DEFAULT_HEIGHT = 400;
 inline constexpr char PROFILE_APPLICATION[] = "Quorvane";
 inline constexpr char PLACE_KEY[] = "QVAGENT_SizeLocation";
+// The agent's help page and the help window's title.
+inline constexpr char AGENT_HELP_PAGE[] = "qvagent.html";
+inline constexpr char AGENT_HELP_TITLE[] = "QVAGENT Help";
 
 // Menu commands.
 namespace agent_command {
@@ -70,7 +74,6 @@ public:
     void runCommand(int command);
     QAction* commandAction(int command) const;
     StatusView* statusView() const { return view_; }
-    bool helpAvailable() const { return false; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +90,7 @@ private:
     void configureNpipe();
     void configureTcpip();
     void configureAppc();
+    void openHelp(const char* page);
     int showBox(const char* text, const char* title, uint32_t style, bool alarm = false);
 
     AgentRuntime& runtime_;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "agent/allow_list.h"
+#include "pm/help_window.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 
@@ -24,11 +25,12 @@ namespace {
 QString idName(int id) { return QString::number(id); }
 
 // A dialog of labelled entry fields, an AutoStart box and OK and Cancel, with the
-// system menu reduced to Move and Close.
+// system menu reduced to Move and Close; F1 opens its section of the agent's help.
 class OptionsDialog : public QDialog {
 public:
-    OptionsDialog(int resourceId, const char* title, QWidget* parent) : QDialog(parent) {
+    OptionsDialog(int resourceId, const char* title, const char* helpPage, QWidget* parent) : QDialog(parent) {
         setObjectName(idName(resourceId));
+        addHelpKey(this, QString::fromLatin1(helpPage));
         setWindowTitle(QString::fromLatin1(title));
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         setModal(true);
@@ -104,7 +106,7 @@ std::string textOf(const QLineEdit* entry) { return entry->text().toStdString();
 }  // namespace
 
 std::optional<NpipeOptions> runNpipeOptionsDialog(const NpipeOptions& initial, QWidget* parent) {
-    OptionsDialog dialog(1101, "Configure NPipe Options", parent);
+    OptionsDialog dialog(1101, "Configure NPipe Options", "qvagent.html#configure-npipe", parent);
     QLineEdit* sessions = dialog.addEntry(1121, "Maximum Sessions:", 1104, initial.maxSessions, SESSIONS_TEXT_MAX);
     QCheckBox* autoStart = dialog.addAutoStart(1105, initial.autoStart);
     dialog.addButtons(1102, 1103, true);
@@ -113,7 +115,7 @@ std::optional<NpipeOptions> runNpipeOptionsDialog(const NpipeOptions& initial, Q
 }
 
 std::optional<TcpipOptions> runTcpipOptionsDialog(const TcpipOptions& initial, QWidget* parent) {
-    OptionsDialog dialog(1201, "Configure TCP/IP Options", parent);
+    OptionsDialog dialog(1201, "Configure TCP/IP Options", "qvagent.html#configure-tcpip", parent);
     QLineEdit* address = dialog.addEntry(1206, "Local IP Address:", 1207, initial.address, ADDRESS_TEXT_MAX);
     QLineEdit* port = dialog.addEntry(1205, "Port Number:", 1208, initial.port, PORT_TEXT_MAX);
     QLineEdit* sessions = dialog.addEntry(1209, "Max Sessions:", 1210, initial.maxSessions, SESSIONS_TEXT_MAX);
@@ -133,7 +135,7 @@ std::optional<TcpipOptions> runTcpipOptionsDialog(const TcpipOptions& initial, Q
 }
 
 std::optional<AppcOptions> runAppcOptionsDialog(const AppcOptions& initial, QWidget* parent) {
-    OptionsDialog dialog(1301, "Configure APPC Options", parent);
+    OptionsDialog dialog(1301, "Configure APPC Options", "qvagent.html#configure-appc", parent);
     // The field takes no more characters than the record keeps (11), so what the user
     // sees is what is stored.
     QLineEdit* mode = dialog.addEntry(1308, "Mode Name:", 1307, initial.modeName, MODE_NAME_TEXT_MAX);

@@ -4,7 +4,7 @@
 // Every control carries its id as object name ("1104"), so tests can find it. The TCP/IP
 // dialog also edits the allow-list (label 1211, box 1212, one entry a line) and keeps
 // itself open, with a message, while an entry is neither an address, a network nor a
-// host name.
+// host name. F1 in each opens its section of the agent's help.
 #pragma once
 #include <optional>
 

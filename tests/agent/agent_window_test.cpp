@@ -1,7 +1,8 @@
 // The agent's main window in-process (offscreen): its menus and their states, the
 // service commands and AutoStart, the boxes it shows (counted through the sink), the
 // options and product dialogs, saving with F10 and on close, the saved place, and the
-// turning of the information pages. The APPC library is loaded as qvagent loads it:
+// turning of the information pages; the Help items and F1 open the agent's pages, and
+// every menu item and key of the window is told in its page. The APPC library is loaded as qvagent loads it:
 // the window tests see a workstation without APPC ($QUORVANE_APPC_LIBRARY names
 // nothing) unless their fixture installs it, with a node of their own where they need one.
 #include <gtest/gtest.h>
@@ -31,8 +32,10 @@
 #include "agent/ui/options_dialogs.h"
 #include "agent/ui/status_view.h"
 #include "agent_test_support.h"
+#include "help_pages.h"
 #include "appc_client.h"
 #include "platform/tone.h"
+#include "pm/help_window.h"
 #include "pm/message_box_style.h"
 #include "shared/message_codes.h"
 #include "pm/user_profile.h"
@@ -98,6 +101,8 @@ protected:
     virtual bool appcInstalled() const { return false; }
     virtual const char* connProgram() const { return "qvconn_standin"; }
     void TearDown() override {
+        if (HelpWindow* help = openHelpWindow()) help->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.reset();
         notifications->close();
         services.reset();
@@ -144,10 +149,11 @@ TEST_F(AgentWindow, OpensAt500By400WithItsTitleAndEveryServiceStopped) {
     EXPECT_EQ(window->size(), QSize(500, 400));
     EXPECT_TRUE(window->windowTitle().startsWith(QString::fromLatin1(AGENT_TITLE)));
     for (const int id : {c::saveConfiguration, c::disableAllRunning, c::disableNpipe, c::disableTcpip, c::disableAppc,
-                         c::enableAppc, c::helpIndex, c::generalHelp, c::usingHelp})
+                         c::enableAppc})
         EXPECT_FALSE(enabled(id)) << id;
     for (const int id : {c::enableAllConfigured, c::enableNpipe, c::enableTcpip, c::configureNpipe, c::configureTcpip,
-                         c::configureAppc, c::saveLocation, c::productInformation, c::exit})
+                         c::configureAppc, c::saveLocation, c::helpIndex, c::generalHelp, c::usingHelp,
+                         c::productInformation, c::exit})
         EXPECT_TRUE(enabled(id)) << id;
     EXPECT_EQ(window->commandAction(c::saveConfiguration)->shortcut(), QKeySequence(Qt::Key_F10));
     EXPECT_TRUE(boxes.empty());
@@ -295,6 +301,62 @@ TEST_F(AgentWindow, TcpipOptionsEditTheAllowListAndRefuseAnEntryThatIsNoAddressN
     QTest::keyClick(window.get(), Qt::Key_F10);
     EXPECT_FALSE(config.dirty);
     EXPECT_EQ(loadAllowList(config.allowPath), config.allowList) << "saved beside the record";
+}
+
+TEST_F(AgentWindow, HelpItemsAndF1OpenTheAgentsPagesInTheHelpWindow) {
+    openWindow();
+    const std::pair<int, const char*> items[] = {
+        {c::helpIndex, HELP_INDEX_PAGE}, {c::generalHelp, AGENT_HELP_PAGE}, {c::usingHelp, USING_HELP_PAGE}};
+    for (const auto& [id, page] : items) {
+        command(id);
+        EXPECT_EQ(qvtest::shownHelpPage(), QString::fromLatin1(page)) << id;
+    }
+    openHelpWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(qvtest::shownHelpPage(), QString::fromLatin1(AGENT_HELP_PAGE));
+
+    // F1 in each Configure dialog opens its own section.
+    const struct {
+        int command;
+        const char* page;
+        const char* cancel;
+    } dialogs[] = {{c::configureNpipe, "qvagent.html#configure-npipe", "1103"},
+                   {c::configureTcpip, "qvagent.html#configure-tcpip", "1203"},
+                   {c::configureAppc, "qvagent.html#configure-appc", "1303"}};
+    for (const auto& [id, page, cancel] : dialogs) {
+        QString shown;
+        onModal([&shown, cancel](QWidget* dialog) {
+            QApplication::setActiveWindow(dialog);
+            if (QTest::qWaitForWindowActive(dialog, WAIT_MS)) QTest::keyClick(dialog, Qt::Key_F1);
+            shown = qvtest::shownHelpPage();
+            click(dialog, cancel);
+        });
+        if (id == c::configureAppc) {
+            runAppcOptionsDialog(appcOptionsOf(config.record), window.get());
+        } else {
+            command(id);
+        }
+        EXPECT_EQ(shown, QString::fromLatin1(page)) << id;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AgentWindow, EveryMenuItemAndKeyOfTheWindowIsToldInTheAgentsPage) {
+    openWindow();
+    const qvtest::HelpPage page = qvtest::readHelpPage(QString::fromLatin1(AGENT_HELP_PAGE));
+    const std::vector<qvtest::MenuItem> items = qvtest::menuItems(window->menuBar());
+    ASSERT_FALSE(items.empty());
+    for (const qvtest::MenuItem& item : items) {
+        const std::string name = (item.menu + QStringLiteral(", ") + item.text).toStdString();
+        EXPECT_TRUE(qvtest::pageTells(page, item.menu)) << name;
+        EXPECT_TRUE(qvtest::pageTells(page, item.text)) << name;
+        EXPECT_TRUE(qvtest::pageTells(page, item.tabText)) << name;
+        EXPECT_TRUE(qvtest::pageTells(page, item.keys)) << name << " " << item.keys.toStdString();
+    }
+    for (const QString& key : qvtest::windowKeys(window.get())) EXPECT_TRUE(qvtest::pageTells(page, key)) << key.toStdString();
 }
 
 TEST_F(AgentWindow, OkWithoutChangeLeavesTheConfigurationClean) {
