@@ -26,6 +26,7 @@
 #include "pm/desktop_beep.h"
 #include "pm/end_signals.h"
 #include "pm/focus_guard.h"
+#include "pm/help_window.h"
 #include "pm/window_messages.h"
 
 namespace {
@@ -85,6 +86,7 @@ int runMainWindow(int& argc, char** argv, qv::AttachedConnection& connection, qv
     if (!qv::callOnEndSignals(closeRequest)) reportFailure("qvconn: end signals will not close the connection");
     qv::installDesktopBeep();
     qv::guardKeyboardFocus();
+    qv::setHelpTitle(QString::fromLatin1(qv::CONNECTION_HELP_TITLE));
 
     int exitCode = qv::EXIT_START_FAILED;
     {

@@ -16,6 +16,7 @@
 #include "platform/tone.h"
 #include "pm/controls.h"
 #include "pm/focus_guard.h"
+#include "pm/help_window.h"
 #include "pm/window_messages.h"
 #include "shared/message_codes.h"
 
@@ -41,6 +42,7 @@ MainWindow::MainWindow(MainWindowContext context, const std::string& executorWin
     setCentralWidget(client_);
     buildMenus();
     addAccelerators();
+    addHelpKey(this, QString::fromLatin1(CONNECTION_HELP_PAGE));
     executor_ = new WindowExecutor(*this, context_.sink, context_.options, context_.activeEditSessions, this,
                                    executorWindowName);
     auto* inbox = new WindowMessageInbox(
@@ -74,6 +76,11 @@ void MainWindow::buildMenus() {
 
     dialogsMenu_ = menuBar()->addMenu(QStringLiteral("&Dialogs"));
     addCommand(dialogsMenu_, "&Default", CMD_DIALOGS_DEFAULT);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addCommand(help, "Help &index", CMD_HELP_INDEX);
+    addCommand(help, "&General help", CMD_GENERAL_HELP);
+    addCommand(help, "&Using help", CMD_USING_HELP);
 }
 
 // The accelerator table. An entry field or edit box that handles one of these keys
@@ -113,6 +120,9 @@ void MainWindow::runCommand(int commandId) {
         dialog.exec();
         break;
     }
+    case CMD_HELP_INDEX: showHelp(QString::fromLatin1(HELP_INDEX_PAGE)); break;
+    case CMD_GENERAL_HELP: showHelp(QString::fromLatin1(CONNECTION_HELP_PAGE)); break;
+    case CMD_USING_HELP: showHelp(QString::fromLatin1(USING_HELP_PAGE)); break;
     case CMD_DIALOGS_DEFAULT:
     case CMD_ENTER: break;
     default:

@@ -1,8 +1,9 @@
 // qvconn's main window: its title names the client's connection, its client area shows
 // the background picture and holds constrained dialogs, and its menus and accelerators
 // give the connection's commands (information, close, options, saved place, product
-// information, and the dialogs the client offers). It carries out the executor's
-// window messages through the window executor it owns. GUI thread only.
+// information, the dialogs the client offers, and help: the Help menu and F1 open
+// qvconn's pages in the help window). It carries out the executor's window messages
+// through the window executor it owns. GUI thread only.
 #pragma once
 #include <QMainWindow>
 
@@ -32,10 +33,16 @@ inline constexpr int CMD_SAVE_LOCATION = 156;
 inline constexpr int CMD_PRODUCT_INFORMATION = 160;
 inline constexpr int CMD_DIALOGS_DEFAULT = 200;
 inline constexpr int CMD_ENTER = 107;  // the numeric pad's Enter: no action
+inline constexpr int CMD_HELP_INDEX = 161;
+inline constexpr int CMD_GENERAL_HELP = 162;
+inline constexpr int CMD_USING_HELP = 163;
 // Dialogs menu entries above this id report "DIALOGOPEN" when chosen.
 inline constexpr int FIRST_DIALOG_ID = 1001;
 
 inline constexpr char UNOPENED_TITLE[] = "QVCONN: Unopened Connection";
+// qvconn's help page and the help window's title.
+inline constexpr char CONNECTION_HELP_PAGE[] = "qvconn.html";
+inline constexpr char CONNECTION_HELP_TITLE[] = "QVCONN Help";
 
 // The name under which the main window takes the program's own posted requests, and
 // the request to end the program with an exit code (param1) without closing the

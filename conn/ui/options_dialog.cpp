@@ -11,6 +11,7 @@
 #include "conn/ui/main_window_profile.h"
 #include "platform/tone.h"
 #include "pm/dialog_placement.h"
+#include "pm/help_window.h"
 #include "pm/text_encoding.h"
 
 namespace qv {
@@ -34,6 +35,7 @@ QPushButton* commandButton(const char* text, int id, QWidget* parent) {
 OptionsDialog::OptionsDialog(DialogOptions& options, QWidget* owner, const QWidget* mainClient)
     : QDialog(owner), options_(options), mainClient_(mainClient) {
     setWindowTitle(QStringLiteral("Options"));
+    addHelpKey(this, QStringLiteral("qvconn.html#options"));
     constrain_ = new QCheckBox(QStringLiteral("C&onstrain Dialogs"), this);
     center_ = new QCheckBox(QStringLiteral("&Center Dialogs"), this);
 

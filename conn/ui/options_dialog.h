@@ -1,7 +1,7 @@
 // The options dialog (dialog 110): the Constrain and Center options of the dialogs a
 // client shows, and the encoding of the client's texts (UTF-8 or a single-byte code
 // page), for this session ("Apply (Session)") or saved in the user profile for every
-// later connection ("Save (Global)").
+// later connection ("Save (Global)"). F1 opens the options' section of qvconn's help.
 #pragma once
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 // qvconn's main window in-process: its start, the Dialogs menu as the client fills it,
-// the connection information, the saved place, the options dialog's rules and the
-// background picture.
+// the connection information, the saved place, the options dialog's rules, the
+// background picture, and help: the Help items and F1 open qvconn's pages, and every
+// menu item and key of the window is told in its page.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,9 @@
 #include "conn/ui/options_dialog.h"
 #include "pm/text_encoding.h"
 #include "conn/ui/window_executor.h"
+#include "help_pages.h"
 #include "platform/tone.h"
+#include "pm/help_window.h"
 #include "shared/connection_block.h"
 #include "shared/message_codes.h"
 #include "test_dirs.h"
@@ -111,7 +114,8 @@ TEST_F(ConnMainWindow, StartsUnopenedAt500x200WithTheProgramsMenus) {
     }
     EXPECT_EQ(menus, (std::vector<std::string>{"&Connection", " 151 &Information", " 152 &Close", "&Options",
                                                " 155 &Preferences", " 156 &Save Location",
-                                               " 160 Product &Information", "&Dialogs", " 200 &Default"}));
+                                               " 160 Product &Information", "&Dialogs", " 200 &Default", "&Help",
+                                               " 161 Help &index", " 162 &General help", " 163 &Using help"}));
 
     feed(qv::makeBareTextMessage(qv::MSG_OPEN, std::string(60, 'T'), 0));
     EXPECT_TRUE(processUntil([&] { return window->windowTitle() != QStringLiteral("QVCONN: Unopened Connection"); }));
@@ -311,6 +315,55 @@ TEST(ConnBackground, PictureIdFollowsTheDisplaysColours) {
     EXPECT_EQ(qv::backgroundPictureId(4), 161u);
     EXPECT_EQ(qv::backgroundPictureId(8), 162u);
     EXPECT_EQ(qv::backgroundPictureId(24), 162u);
+}
+
+TEST_F(ConnMainWindow, HelpItemsAndF1OpenQvconnsPagesAndF1InTheOptionsItsSection) {
+    auto window = makeWindow();
+    window->showAtStartPlace();
+    const std::pair<int, const char*> items[] = {{qv::CMD_HELP_INDEX, qv::HELP_INDEX_PAGE},
+                                                 {qv::CMD_GENERAL_HELP, qv::CONNECTION_HELP_PAGE},
+                                                 {qv::CMD_USING_HELP, qv::USING_HELP_PAGE}};
+    for (const auto& [command, page] : items) {
+        window->runCommand(command);
+        EXPECT_EQ(shownHelpPage(), QString::fromLatin1(page)) << command;
+    }
+    EXPECT_TRUE(sink.sent().empty()) << "help tells the client nothing";
+
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(shownHelpPage(), QString::fromLatin1(qv::CONNECTION_HELP_PAGE));
+
+    QString shownFromOptions;
+    QTimer::singleShot(0, [&] {
+        processUntil([&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) return false;
+            QApplication::setActiveWindow(dialog);
+            QTest::keyClick(dialog, Qt::Key_F1);
+            shownFromOptions = shownHelpPage();
+            qobject_cast<QDialog*>(dialog)->reject();
+            return true;
+        });
+    });
+    window->runCommand(qv::CMD_PREFERENCES);
+    EXPECT_EQ(shownFromOptions, QStringLiteral("qvconn.html#options"));
+    if (qv::HelpWindow* help = qv::openHelpWindow()) help->close();
+}
+
+TEST_F(ConnMainWindow, EveryMenuItemAndKeyOfTheWindowIsToldInQvconnsPage) {
+    auto window = makeWindow();
+    const HelpPage page = readHelpPage(QString::fromLatin1(qv::CONNECTION_HELP_PAGE));
+    const std::vector<MenuItem> items = menuItems(window->menuBar());
+    ASSERT_FALSE(items.empty());
+    for (const MenuItem& item : items) {
+        const std::string name = (item.menu + QStringLiteral(", ") + item.text).toStdString();
+        EXPECT_TRUE(pageTells(page, item.menu)) << name;
+        EXPECT_TRUE(pageTells(page, item.text)) << name;
+        EXPECT_TRUE(pageTells(page, item.keys)) << name;
+    }
+    const QStringList keys = windowKeys(window.get());
+    EXPECT_GE(keys.size(), 7) << "the accelerators and F1";
+    for (const QString& key : keys) EXPECT_TRUE(pageTells(page, key)) << key.toStdString();
 }
 
 TEST(ConnBackground, WithoutTheLibraryTheClientAreaIsPlainAndNothingFails) {
