@@ -148,6 +148,8 @@ private:
         return Line{block.shared->bytes + (uint32_t(slot) >> 1), capacityFor(uint64_t(length) + 1, block.sharedMinCapacity),
                     length, block.shared};
     }
+    // appendRecord() where the record does not simply follow the last kept line: an empty
+    // record, a copy, a new block of lines or another text block.
     bool appendInNewPlace(const uint8_t* bytes, uint32_t count, uint32_t minCapacity, TextBlock* keptIn);
     // Adds a line whose `count` bytes (count > 0) lie in `keptIn` after the last line of
     // `last`, the store's last block, which has room and shares `keptIn`.
@@ -164,7 +166,8 @@ private:
     size_t blockIndexOf(uint32_t n) const;  // the block holding line n (1 <= n <= count)
     Block* newBlock();
     void freeBlock(Block* block);
-    // Moves `howMany` lines from `from` to `to` (after its lines), with their shares of the text block.
+    // Moves `howMany` lines from `from` to `to` (after its lines), with their share of
+    // `from`'s text block; `to` keeps no text of another text block.
     void moveSlots(Block& from, uint32_t first, uint32_t howMany, Block& to);
     void numberBlocks(size_t from, size_t to);  // from the previous block's number and count
     void shiftNumbers(size_t from, uint32_t added, uint32_t removed);
