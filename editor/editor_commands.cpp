@@ -12,20 +12,6 @@
 namespace qv {
 namespace {
 
-struct Keyword {
-    const char* name;
-    const char* shortName;
-    CommandKind kind;
-};
-
-constexpr Keyword KEYWORDS[] = {
-    {"FIND", "F", CommandKind::Find},     {"CHANGE", "C", CommandKind::Change}, {"LOCATE", "L", CommandKind::Locate},
-    {"TOP", nullptr, CommandKind::Top},   {"BOTTOM", "BOT", CommandKind::Bottom}, {"UP", nullptr, CommandKind::Up},
-    {"DOWN", nullptr, CommandKind::Down}, {"SAVE", nullptr, CommandKind::Save},  {"FILE", nullptr, CommandKind::File},
-    {"QUIT", nullptr, CommandKind::Quit}, {"HEX", nullptr, CommandKind::Hex},    {"TEXT", nullptr, CommandKind::Text},
-    {"RESET", nullptr, CommandKind::Reset},
-};
-
 // The word in capitals, to compare with the keywords (a character beyond ASCII matches
 // none of them).
 std::string upper(std::u32string_view text) {
@@ -116,11 +102,11 @@ EditorCommand parseEditorCommand(std::u32string_view line) {
     line = line.substr(start);
     const size_t nameEnd = std::min(line.find(U' '), line.size());
     const std::string name = upper(line.substr(0, nameEnd));
-    const auto keyword = std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS), [&](const Keyword& k) {
+    const auto keyword = std::find_if(std::begin(COMMAND_KEYWORDS), std::end(COMMAND_KEYWORDS), [&](const CommandKeyword& k) {
         return name == k.name || (k.shortName != nullptr && name == k.shortName);
     });
     const std::optional<std::vector<std::u32string_view>> operands = words(line.substr(nameEnd));
-    if (keyword == std::end(KEYWORDS) || !operands) return command;
+    if (keyword == std::end(COMMAND_KEYWORDS) || !operands) return command;
     const std::vector<std::u32string_view>& w = *operands;
     switch (keyword->kind) {
     case CommandKind::Find:

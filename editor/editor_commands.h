@@ -16,6 +16,20 @@ enum class CommandKind : uint8_t {
     Unknown,  // also a known command with missing or surplus operands
 };
 
+// The command words: each command's name and its short form (none when null).
+struct CommandKeyword {
+    const char* name;
+    const char* shortName;
+    CommandKind kind;
+};
+inline constexpr CommandKeyword COMMAND_KEYWORDS[] = {
+    {"FIND", "F", CommandKind::Find},     {"CHANGE", "C", CommandKind::Change}, {"LOCATE", "L", CommandKind::Locate},
+    {"TOP", nullptr, CommandKind::Top},   {"BOTTOM", "BOT", CommandKind::Bottom}, {"UP", nullptr, CommandKind::Up},
+    {"DOWN", nullptr, CommandKind::Down}, {"SAVE", nullptr, CommandKind::Save},  {"FILE", nullptr, CommandKind::File},
+    {"QUIT", nullptr, CommandKind::Quit}, {"HEX", nullptr, CommandKind::Hex},    {"TEXT", nullptr, CommandKind::Text},
+    {"RESET", nullptr, CommandKind::Reset},
+};
+
 // A text operand: plain or quoted ('..' or ".."), or X'..' for bytes given in hex.
 struct CommandText {
     std::u32string text;

@@ -14,6 +14,7 @@
 #include "editor/ui/option_dialogs.h"
 #include "editor/ui/saved_modes.h"
 #include "editor/ui/saved_options.h"
+#include "pm/help_window.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "pm/window_messages.h"
@@ -45,22 +46,6 @@ constexpr struct {
                      {"&Background", ColourGroup::Background, BACKGROUND_ITEM_BASE, BACKGROUND_DARK_ITEM},
                      {"F&ill", ColourGroup::Fill, FILL_ITEM_BASE, FILL_DARK_ITEM}};
 
-// What Help's Commands item shows: the command line's commands (line-command and
-// command-line modes).
-constexpr const char* COMMANDS_HELP =
-    "FIND text (F): find the text below the cursor\n"
-    "CHANGE old new [ALL] (C): change the next occurrence, or all\n"
-    "LOCATE n (L): show line n at the top\n"
-    "TOP, BOTTOM (BOT): show the first or the last line\n"
-    "UP n, DOWN n: move n lines up or down\n"
-    "SAVE: save the file\n"
-    "FILE: save the file and exit\n"
-    "QUIT: exit (asking when the file was changed)\n"
-    "HEX, TEXT: hex view or text view\n"
-    "RESET: clear pending line commands\n"
-    "\n"
-    "Texts may be quoted ('two words' or \"two words\"); X'C1C2' means bytes.";
-
 // Save Modes and Save Options confirm themselves with this tone.
 constexpr int SAVED_HZ = 1500;
 constexpr int SAVED_MS = 100;
@@ -79,6 +64,7 @@ EditorWindow::EditorWindow(EditorSession& session, QWidget* parent)
         QMetaObject::invokeMethod(this, [this, kind] { runWindowCommand(kind); }, Qt::QueuedConnection);
     });
     buildMenus();
+    addHelpKey(this, QString::fromLatin1(EDITOR_HELP_PAGE));
     connect(view_, &EditorView::layoutChanged, this, &EditorWindow::fitToView);
     auto* inbox = new WindowMessageInbox(
         [](WindowMessage& message) {
@@ -267,9 +253,14 @@ void EditorWindow::chooseColourItem(int id) {
     }
 }
 
+void EditorWindow::openHelp(const QString& page) {
+    if (!showHelp(page)) tone(REFUSED_HZ, REFUSED_MS);  // a page the program lacks
+}
+
 void EditorWindow::openFind() {
     if (!session_.ready()) return;
     FindReplaceDialog dialog(this, session_, findMemory_, [this](bool changed) { view_->showSearchResult(changed); });
+    addHelpKey(&dialog, QString::fromLatin1(EDITOR_HELP_PAGE) + QStringLiteral("#find"));
     dialog.exec();
     view_->markForRepaint(REPAINT_TEXT);
     if (session_.focus == FocusArea::Text) view_->placeTextCursor();
@@ -280,6 +271,7 @@ void EditorWindow::openGoto() {
         goto_ = new GotoDialog(this, session_.view.cursorLine,
                                [this](GotoChoice choice, const std::string& field) { goTo(choice, field); });
         goto_->setAttribute(Qt::WA_DeleteOnClose);
+        addHelpKey(goto_, QString::fromLatin1(EDITOR_HELP_PAGE) + QStringLiteral("#find"));
         connect(goto_, &QObject::destroyed, this, [this] { goto_ = nullptr; });
     }
     goto_->show();
@@ -299,6 +291,7 @@ void EditorWindow::goTo(GotoChoice choice, const std::string& field) {
 
 void EditorWindow::chooseDimensions() {
     DimensionsDialog dialog(this, {session_.display.rows, session_.display.columns}, view_->largestDimensions());
+    addHelpKey(&dialog, QString::fromLatin1(EDITOR_HELP_PAGE) + QStringLiteral("#options"));
     if (dialog.exec() != QDialog::Accepted) return;
     const Dimensions chosen = dialog.chosen();
     session_.display.rows = chosen.rows;
@@ -448,16 +441,10 @@ void EditorWindow::runCommand(int id) {
     case CMD_SCROLL_RIGHT: view_->scrollHorizontally(id == CMD_SCROLL_RIGHT); return;
     case CMD_RECALL_PREVIOUS:
     case CMD_RECALL_NEXT: view_->recallIntoCommandLine(id == CMD_RECALL_PREVIOUS); return;
-    case CMD_HELP_INDEX:
-    case CMD_GENERAL_HELP:
-    case CMD_USING_HELP:
-        // No help library is installed with the editor.
-        showMessageBox(QStringLiteral("Help is not available."), QStringLiteral("Help:"),
-                       MB_OK | MB_ICONEXCLAMATION | MB_MOVEABLE, this);
-        return;
-    case CMD_COMMANDS_HELP:
-        showMessageBox(QString::fromLatin1(COMMANDS_HELP), QStringLiteral("Commands"), MB_OK | MB_MOVEABLE, this);
-        return;
+    case CMD_HELP_INDEX: openHelp(QString::fromLatin1(HELP_INDEX_PAGE)); return;
+    case CMD_GENERAL_HELP: openHelp(QString::fromLatin1(EDITOR_HELP_PAGE)); return;
+    case CMD_USING_HELP: openHelp(QString::fromLatin1(USING_HELP_PAGE)); return;
+    case CMD_COMMANDS_HELP: openHelp(QString::fromLatin1(EDITOR_HELP_PAGE) + QStringLiteral("#commands")); return;
     default:
         if (id >= CMD_TAB_WIDTH_3 && id <= CMD_TAB_WIDTH_8) {
             session_.display.tabWidth = id - 260;

@@ -1,7 +1,9 @@
 // The editor's main window: a frame sized to the view's grid (not by the user) with the
 // title "QVEDIT - " and the document's title or file name, the File, Edit and Mode menus
-// with their accelerators, and the window messages that reach the editor (the save outcomes
-// of pipe mode, passed on to the save window).
+// with their accelerators, the Help menu and F1 (the editor's pages in the help window;
+// F1 in the Find/Replace, Goto and Dimensions dialogs opens their sections), and the
+// window messages that reach the editor (the save outcomes of pipe mode, passed on to
+// the save window).
 #pragma once
 #include <QMainWindow>
 
@@ -52,12 +54,15 @@ inline constexpr int CMD_SCROLL_DOWN_SELECTING = 508;
 // F12 and Alt+F12: the previous and the next command into the command line.
 inline constexpr int CMD_RECALL_PREVIOUS = 505;
 inline constexpr int CMD_RECALL_NEXT = 506;
-// The Help menu's items; no help is installed, so each says so.
+// The Help menu's items: Using help, General help (the editor's page), the help index,
+// and the command line's commands (that section of the editor's page).
 inline constexpr int CMD_USING_HELP = 244;
 inline constexpr int CMD_GENERAL_HELP = 245;
 inline constexpr int CMD_HELP_INDEX = 246;
-// Help's list of the command line's commands.
 inline constexpr int CMD_COMMANDS_HELP = 247;
+// The editor's help page and the help window's title.
+inline constexpr char EDITOR_HELP_PAGE[] = "qvedit.html";
+inline constexpr char EDITOR_HELP_TITLE[] = "QVEDIT Help";
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -88,8 +93,7 @@ public:
     // 508 scroll; 134 and 138 toggle Columns On and Line Lengths; 106, 118, 146, 147 and
     // 249 open their dialogs; 148 toggles auto-indent, 149 saves the options, 151 to 207 set
     // the colours and 263 to 268 the tab width; 505 and 506 recall commands in
-    // line-command mode; 244 to 246 report that no help is available, 247 lists the
-    // command line's commands. Other ids
+    // line-command mode; 244 to 247 open the help window. Other ids
     // (119, 121, 127, 509, 510) do nothing.
     void runCommand(int id);
 
@@ -109,6 +113,7 @@ private:
     // "Dark" as editor_options.h says.
     void checkColourItems();
     void chooseColourItem(int id);
+    void openHelp(const QString& page);
     void openFind();
     void openGoto();
     void goTo(GotoChoice choice, const std::string& field);

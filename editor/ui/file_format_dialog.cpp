@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "pm/dialog_placement.h"
+#include "pm/help_window.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 
@@ -29,6 +30,7 @@ FileFormatDialog::FileFormatDialog(const std::string& fileName, const RecordForm
       lineFeed_(new QCheckBox(QStringLiteral("LF (line feed)"))),
       headerSize_(new QSpinBox) {
     setWindowTitle(QStringLiteral("File Format:"));
+    addHelpKey(this, QStringLiteral("qvedit.html#file-format"));
     auto* name = new QLineEdit(QString::fromStdString(fileName));
     name->setReadOnly(true);
     length_->setMaxLength(31);

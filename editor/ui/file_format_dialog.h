@@ -1,6 +1,7 @@
 // The File Format dialog ("File Format:"): the user picks fixed-length records (length,
 // Absolute) or variable records (CR-LF, LF or a length header of 1 to 4 bytes) for a
-// document about to be created, opened or saved under a new name.
+// document about to be created, opened or saved under a new name. F1 opens the record
+// formats' section of the editor's help.
 #pragma once
 #include <QDialog>
 

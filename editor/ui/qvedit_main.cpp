@@ -1,7 +1,7 @@
 // qvedit: the record editor program. Parses the command line, loads the named file or
 // pipe under the load window (or makes an empty Untitled document), then runs the
-// editor window until it is closed. No help library is installed with it, so start-up
-// reports the missing help with its low tone and the editor runs without help.
+// editor window until it is closed. Its help is compiled in (pm/help_window.h); a build
+// without the pages reports the missing help with its low tone and runs without help.
 #include <QApplication>
 
 #include <cstdio>
@@ -18,12 +18,13 @@
 #include "editor/ui/saved_modes.h"
 #include "editor/ui/saved_options.h"
 #include "pm/desktop_beep.h"
+#include "pm/help_window.h"
 #include "pm/window_messages.h"
 #include "platform/tone.h"
 
 namespace {
 
-// A help instance that cannot be created is reported with this tone.
+// Help that is missing is reported with this tone.
 constexpr int NO_HELP_HZ = 100;
 constexpr int NO_HELP_MS = 500;
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
     QApplication application(qtArgc, qtArgv);
     qv::installDesktopBeep();
+    qv::setHelpTitle(QString::fromLatin1(qv::EDITOR_HELP_TITLE));
 
     const std::vector<std::string> words = argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
                                                     : std::vector<std::string>();
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
         qv::EditorWindow window(session);
         window.keepSaveOutcomes(std::move(outcomes));
         window.show();
-        qv::tone(NO_HELP_HZ, NO_HELP_MS);
+        if (!qv::helpAvailable()) qv::tone(NO_HELP_HZ, NO_HELP_MS);
         QApplication::setQuitOnLastWindowClosed(true);
         status = application.exec();
     }

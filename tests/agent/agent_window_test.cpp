@@ -349,13 +349,9 @@ TEST_F(AgentWindow, EveryMenuItemAndKeyOfTheWindowIsToldInTheAgentsPage) {
     const qvtest::HelpPage page = qvtest::readHelpPage(QString::fromLatin1(AGENT_HELP_PAGE));
     const std::vector<qvtest::MenuItem> items = qvtest::menuItems(window->menuBar());
     ASSERT_FALSE(items.empty());
-    for (const qvtest::MenuItem& item : items) {
-        const std::string name = (item.menu + QStringLiteral(", ") + item.text).toStdString();
-        EXPECT_TRUE(qvtest::pageTells(page, item.menu)) << name;
-        EXPECT_TRUE(qvtest::pageTells(page, item.text)) << name;
-        EXPECT_TRUE(qvtest::pageTells(page, item.tabText)) << name;
-        EXPECT_TRUE(qvtest::pageTells(page, item.keys)) << name << " " << item.keys.toStdString();
-    }
+    for (const qvtest::MenuItem& item : items)
+        for (const QString& words : qvtest::itemWords(item))
+            EXPECT_TRUE(qvtest::pageTells(page, words)) << qvtest::itemName(item) << ": " << words.toStdString();
     for (const QString& key : qvtest::windowKeys(window.get())) EXPECT_TRUE(qvtest::pageTells(page, key)) << key.toStdString();
 }
 

@@ -3,13 +3,15 @@
 // links that lead to pages and sections that exist), the REXX reference (also
 // installed as a file of its own) links only within itself, every window function of
 // the function package has its section there and every resource type and message box
-// keyword and answer appears in it, and the editor's page tells every EBCDIC code page
-// it offers. A new function, keyword or page without its help fails here.
+// keyword and answer appears in it, and the editor's page tells every command of its
+// command line (and its short form) in the commands' section and every EBCDIC code page
+// it offers. A new function, command, keyword or page without its help fails here.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "editor/code_page.h"
+#include "editor/editor_commands.h"
 #include "help_pages.h"
 #include "pm/message_box_style.h"
 #include "rexx/function_table.h"
@@ -48,8 +50,9 @@ TEST(HelpPages, EveryLinkLeadsToAPageAndASectionThatExist) {
             const QString section = link.section(QLatin1Char('#'), 1);
             const auto found = pages.find(target.isEmpty() ? file : target);
             ASSERT_NE(found, pages.end()) << file.toStdString() << ": " << link.toStdString();
-            if (!section.isEmpty())
+            if (!section.isEmpty()) {
                 EXPECT_TRUE(found->second.anchors.contains(section)) << file.toStdString() << ": " << link.toStdString();
+            }
         }
     }
 }
@@ -78,7 +81,19 @@ TEST(RexxReference, TellsEveryResourceTypeMessageBoxKeywordAndAnswer) {
     }
 }
 
-TEST(EditorHelp, TellsEveryEbcdicCodePageTheEditorOffers) {
+TEST(EditorHelpTexts, TellsEveryCommandOfTheCommandLineAndItsShortFormInTheCommandsSection) {
+    const HelpPage page = readHelpPage(EDITOR_PAGE);
+    const QString section = QStringLiteral("commands");
+    ASSERT_TRUE(page.sections.contains(section));
+    for (const qv::CommandKeyword& command : qv::COMMAND_KEYWORDS) {
+        EXPECT_TRUE(qvtest::sectionTellsWord(page, section, QLatin1String(command.name))) << command.name;
+        if (command.shortName != nullptr) {
+            EXPECT_TRUE(qvtest::sectionTellsWord(page, section, QLatin1String(command.shortName))) << command.shortName;
+        }
+    }
+}
+
+TEST(EditorHelpTexts, TellsEveryEbcdicCodePageTheEditorOffers) {
     const HelpPage page = readHelpPage(EDITOR_PAGE);
     for (const qv::EbcdicPageName& codePage : qv::convertedEbcdicPages()) {
         const QString number = QString::fromStdString(qv::ebcdicPageNumber(codePage.number));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
@@ -25,17 +26,17 @@ QString withoutMnemonic(QString text) {
     return text.simplified();
 }
 
-void collectItems(const QMenu* menu, const QString& path, std::vector<MenuItem>& items) {
+void collectItems(const QMenu* menu, const QStringList& path, std::vector<MenuItem>& items) {
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) continue;
         if (action->menu() != nullptr) {
-            collectItems(action->menu(), path + QStringLiteral(", ") + withoutMnemonic(action->menu()->title()), items);
+            collectItems(action->menu(), path + QStringList{withoutMnemonic(action->menu()->title())}, items);
             continue;
         }
         const QString text = action->text();
         const qsizetype tab = text.indexOf(QLatin1Char('\t'));
         MenuItem item;
-        item.menu = path;
+        item.menus = path;
         item.text = withoutMnemonic(tab < 0 ? text : text.left(tab));
         item.tabText = tab < 0 ? QString() : text.mid(tab + 1).simplified();
         item.keys = action->shortcut().isEmpty() ? QString() : keyName(action->shortcut());
@@ -58,6 +59,7 @@ HelpPage readHelpPage(const QString& file) {
     document.setHtml(QString::fromUtf8(source.readAll()));
     page.title = document.metaInformation(QTextDocument::DocumentTitle);
     page.text = document.toPlainText().simplified();
+    QString section;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QStringList blockAnchors = block.charFormat().anchorNames();
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
@@ -70,19 +72,38 @@ HelpPage readHelpPage(const QString& file) {
         }
         blockAnchors.removeDuplicates();
         page.anchors += blockAnchors;
-        if (block.blockFormat().headingLevel() == 2) page.sections << blockAnchors.value(0);
+        if (block.blockFormat().headingLevel() == 2) {
+            section = blockAnchors.value(0);
+            page.sections << section;
+        }
+        if (!section.isEmpty()) page.sectionTexts[section] += QLatin1Char(' ') + block.text();
     }
+    for (QString& text : page.sectionTexts) text = text.simplified();
     return page;
 }
 
 bool pageTells(const HelpPage& page, const QString& words) { return page.text.contains(words.simplified()); }
 
+bool sectionTellsWord(const HelpPage& page, const QString& section, const QString& word) {
+    const QRegularExpression alone(QStringLiteral("(^|[^\\w/])") + QRegularExpression::escape(word) + QStringLiteral("($|[^\\w/])"));
+    return page.sectionTexts.value(section).contains(alone);
+}
+
 std::vector<MenuItem> menuItems(const QMenuBar* bar) {
     std::vector<MenuItem> items;
     for (QAction* action : bar->actions()) {
-        if (action->menu() != nullptr) collectItems(action->menu(), withoutMnemonic(action->menu()->title()), items);
+        if (action->menu() != nullptr) collectItems(action->menu(), {withoutMnemonic(action->menu()->title())}, items);
     }
     return items;
+}
+
+std::string itemName(const MenuItem& item) { return (item.menus + QStringList{item.text}).join(QStringLiteral(", ")).toStdString(); }
+
+QStringList itemWords(const MenuItem& item) {
+    QStringList words = item.menus;
+    for (const QString& word : {item.text, item.tabText, item.keys})
+        if (!word.isEmpty()) words << word;
+    return words;
 }
 
 QStringList windowKeys(const QWidget* window) {

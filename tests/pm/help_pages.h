@@ -4,9 +4,11 @@
 // the help spells them, so that a test can ask whether a page tells of each.
 #pragma once
 #include <QKeySequence>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 class QMenuBar;
@@ -22,6 +24,7 @@ struct HelpPage {
     QStringList sections;    // the ids of its second-level headings, in order
     QStringList links;       // every href, in order
     QStringList contentsLinks;  // the hrefs before its first section
+    QMap<QString, QString> sectionTexts;  // by section id: the words of its heading and body
 };
 
 // The pages the programs carry, by file name.
@@ -30,17 +33,24 @@ HelpPage readHelpPage(const QString& file);
 
 // True when the page shows `words` (blanks collapsed, as in HelpPage::text).
 bool pageTells(const HelpPage& page, const QString& words);
+// True when the section shows `word` as a word of its own (not inside a longer one).
+bool sectionTellsWord(const HelpPage& page, const QString& section, const QString& word);
 
-// One item of a menu bar: its menu ("Edit", or "Mode, Translation" for a submenu), its
-// text without the mnemonic mark, the text shown after a tab ("Shift+Delete"), and its
-// key (the action's shortcut) as the help writes it.
+// One item of a menu bar: its menus from the bar down ("Mode", "Translation"), its text
+// without the mnemonic mark, the text shown after a tab ("Shift+Delete"), and its key
+// (the action's shortcut) as the help writes it.
 struct MenuItem {
-    QString menu;
+    QStringList menus;
     QString text;
     QString tabText;
     QString keys;
 };
 std::vector<MenuItem> menuItems(const QMenuBar* bar);
+// "Mode, Translation, ASCII", for failure messages.
+std::string itemName(const MenuItem& item);
+// The words of the item that its help page should tell: its menus' titles, its text, the
+// text after its tab and its key.
+QStringList itemWords(const MenuItem& item);
 
 // The keys of the window's own actions (accelerators outside the menus).
 QStringList windowKeys(const QWidget* window);

@@ -355,12 +355,9 @@ TEST_F(ConnMainWindow, EveryMenuItemAndKeyOfTheWindowIsToldInQvconnsPage) {
     const HelpPage page = readHelpPage(QString::fromLatin1(qv::CONNECTION_HELP_PAGE));
     const std::vector<MenuItem> items = menuItems(window->menuBar());
     ASSERT_FALSE(items.empty());
-    for (const MenuItem& item : items) {
-        const std::string name = (item.menu + QStringLiteral(", ") + item.text).toStdString();
-        EXPECT_TRUE(pageTells(page, item.menu)) << name;
-        EXPECT_TRUE(pageTells(page, item.text)) << name;
-        EXPECT_TRUE(pageTells(page, item.keys)) << name;
-    }
+    for (const MenuItem& item : items)
+        for (const QString& words : itemWords(item))
+            EXPECT_TRUE(pageTells(page, words)) << itemName(item) << ": " << words.toStdString();
     const QStringList keys = windowKeys(window.get());
     EXPECT_GE(keys.size(), 7) << "the accelerators and F1";
     for (const QString& key : keys) EXPECT_TRUE(pageTells(page, key)) << key.toStdString();

@@ -1,10 +1,9 @@
 // The editor's mouse in-process: button 1 clicks and drag selection with its automatic
 // scrolling, the clicks on the indicator field, the command text and the line numbers,
-// the markers of button 2, and the window's F12 / Alt+F12 recall and Help items.
+// the markers of button 2, the window's F12 / Alt+F12 recall, and the ids that do nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -220,21 +219,12 @@ TEST(EditorWindowCommands, F12RecallsCommandsInLineCommandModeOnly) {
     EXPECT_EQ(session.command.text, U"command 2") << "the 26th command took the oldest entry's place";
 }
 
-TEST(EditorWindowCommands, HelpItemsSayNoHelpIsAvailableAndIdsWithoutActionDoNothing) {
+TEST(EditorWindowCommands, IdsWithoutActionDoNothing) {
     ASSERT_NE(qvtest::application(), nullptr);
     EditorSession session;
     qvtest::fillSession(session, {"abc"});
     EditorWindow window(session);
     window.show();
-    for (const int id : {CMD_HELP_INDEX, CMD_GENERAL_HELP, CMD_USING_HELP}) {
-        QString shownText;
-        qvtest::whenModalShown([&](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) shownText = box->text();
-            modal->close();
-        });
-        window.runCommand(id);
-        EXPECT_EQ(shownText, QStringLiteral("Help is not available.")) << id;
-    }
     for (const int id : {119, 121, 127, 509, 510}) window.runCommand(id);
     EXPECT_EQ(qvtest::lineText(*session.document, 1), "abc");
     EXPECT_FALSE(session.document->has(DocFlags::Modified));
