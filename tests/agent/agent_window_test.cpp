@@ -347,12 +347,9 @@ TEST_F(AgentWindow, HelpItemsAndF1OpenTheAgentsPagesInTheHelpWindow) {
 TEST_F(AgentWindow, EveryMenuItemAndKeyOfTheWindowIsToldInTheAgentsPage) {
     openWindow();
     const qvtest::HelpPage page = qvtest::readHelpPage(QString::fromLatin1(AGENT_HELP_PAGE));
-    const std::vector<qvtest::MenuItem> items = qvtest::menuItems(window->menuBar());
-    ASSERT_FALSE(items.empty());
-    for (const qvtest::MenuItem& item : items)
-        for (const QString& words : qvtest::itemWords(item))
-            EXPECT_TRUE(qvtest::pageTells(page, words)) << qvtest::itemName(item) << ": " << words.toStdString();
-    for (const QString& key : qvtest::windowKeys(window.get())) EXPECT_TRUE(qvtest::pageTells(page, key)) << key.toStdString();
+    ASSERT_GE(qvtest::menuItems(window->menuBar()).size(), 16u);
+    const QStringList untold = qvtest::untoldMenusAndKeys(window->menuBar(), window.get(), page);
+    EXPECT_TRUE(untold.isEmpty()) << untold.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AgentWindow, OkWithoutChangeLeavesTheConfigurationClean) {

@@ -97,14 +97,6 @@ std::vector<MenuItem> menuItems(const QMenuBar* bar) {
     return items;
 }
 
-std::string itemName(const MenuItem& item) { return (item.menus + QStringList{item.text}).join(QStringLiteral(", ")).toStdString(); }
-
-QStringList itemWords(const MenuItem& item) {
-    QStringList words = item.menus;
-    for (const QString& word : {item.text, item.tabText, item.keys})
-        if (!word.isEmpty()) words << word;
-    return words;
-}
 
 QStringList windowKeys(const QWidget* window) {
     QStringList keys;
@@ -126,6 +118,21 @@ QString keyName(const QKeySequence& keys) {
     if (modifiers & Qt::ControlModifier) key.prepend(QStringLiteral("Ctrl+"));
     if (modifiers & Qt::KeypadModifier) key += QStringLiteral(" of the numeric pad");
     return key;
+}
+
+QStringList untoldMenusAndKeys(const QMenuBar* bar, const QWidget* window, const HelpPage& page) {
+    QStringList untold;
+    for (const MenuItem& item : menuItems(bar)) {
+        const QString name = (item.menus + QStringList{item.text}).join(QStringLiteral(", "));
+        QStringList words = item.menus;
+        for (const QString& word : {item.text, item.tabText, item.keys})
+            if (!word.isEmpty()) words << word;
+        for (const QString& word : words)
+            if (!pageTells(page, word)) untold << name + QStringLiteral(": ") + word;
+    }
+    for (const QString& key : windowKeys(window))
+        if (!pageTells(page, key)) untold << QStringLiteral("key: ") + key;
+    return untold;
 }
 
 QString shownHelpPage() {

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <string>
 #include <vector>
 
 class QMenuBar;
@@ -46,17 +45,17 @@ struct MenuItem {
     QString keys;
 };
 std::vector<MenuItem> menuItems(const QMenuBar* bar);
-// "Mode, Translation, ASCII", for failure messages.
-std::string itemName(const MenuItem& item);
-// The words of the item that its help page should tell: its menus' titles, its text, the
-// text after its tab and its key.
-QStringList itemWords(const MenuItem& item);
 
 // The keys of the window's own actions (accelerators outside the menus).
 QStringList windowKeys(const QWidget* window);
 
 // A key as the help writes it: "Shift+Delete", "Page Up", "Enter of the numeric pad".
 QString keyName(const QKeySequence& keys);
+
+// What the page does not tell of the window's menu bar (each item's menus, text, text
+// after its tab and key) and of its own keys, as "Mode, Translation, ASCII: ASCII" or
+// "key: F12"; empty when the page tells all.
+QStringList untoldMenusAndKeys(const QMenuBar* bar, const QWidget* window, const HelpPage& page);
 
 // The page the open help window shows ("qvedit.html#keys"), or empty when none is open.
 QString shownHelpPage();

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextTable>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -63,6 +65,21 @@ TEST_F(HelpWindowTest, OpensOnThePageAndSectionAskedAndRefusesAPageItDoesNotHave
     ASSERT_TRUE(showHelp(QStringLiteral("qvagent.html")));
     EXPECT_EQ(openHelpWindow(), window) << "one help window per program";
     EXPECT_EQ(window->currentPage(), QStringLiteral("qvagent.html"));
+}
+
+// The pages share the help's stylesheet, which the window finds beside them: the
+// headings of a table are shaded.
+TEST_F(HelpWindowTest, APageTakesTheStylesheetBesideIt) {
+    ASSERT_TRUE(showHelp(QStringLiteral("qvagent.html#services")));
+    HelpWindow* window = shown();
+    ASSERT_NE(window, nullptr);
+    int shaded = 0;
+    for (QTextBlock block = window->browser()->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextCursor at(block);
+        if (const QTextTable* table = at.currentTable())
+            shaded += table->cellAt(at).format().background().color() == QColor(0xe8, 0xe8, 0xe8);
+    }
+    EXPECT_GT(shaded, 0);
 }
 
 TEST_F(HelpWindowTest, TheContentsListNamesEveryPageAndTheSectionsOfThePageShown) {

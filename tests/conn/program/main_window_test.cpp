@@ -353,14 +353,10 @@ TEST_F(ConnMainWindow, HelpItemsAndF1OpenQvconnsPagesAndF1InTheOptionsItsSection
 TEST_F(ConnMainWindow, EveryMenuItemAndKeyOfTheWindowIsToldInQvconnsPage) {
     auto window = makeWindow();
     const HelpPage page = readHelpPage(QString::fromLatin1(qv::CONNECTION_HELP_PAGE));
-    const std::vector<MenuItem> items = menuItems(window->menuBar());
-    ASSERT_FALSE(items.empty());
-    for (const MenuItem& item : items)
-        for (const QString& words : itemWords(item))
-            EXPECT_TRUE(pageTells(page, words)) << itemName(item) << ": " << words.toStdString();
-    const QStringList keys = windowKeys(window.get());
-    EXPECT_GE(keys.size(), 7) << "the accelerators and F1";
-    for (const QString& key : keys) EXPECT_TRUE(pageTells(page, key)) << key.toStdString();
+    ASSERT_GE(menuItems(window->menuBar()).size(), 9u);
+    EXPECT_GE(windowKeys(window.get()).size(), 7) << "the accelerators and F1";
+    const QStringList untold = untoldMenusAndKeys(window->menuBar(), window.get(), page);
+    EXPECT_TRUE(untold.isEmpty()) << untold.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ConnBackground, WithoutTheLibraryTheClientAreaIsPlainAndNothingFails) {

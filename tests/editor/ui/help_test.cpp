@@ -90,14 +90,10 @@ TEST_F(EditorHelp, F1OpensTheEditorsPageAndInItsDialogsTheirSections) {
 
 TEST_F(EditorHelp, EveryMenuItemAndKeyOfTheWindowIsToldInTheEditorsPage) {
     const qvtest::HelpPage page = qvtest::readHelpPage(QString::fromLatin1(EDITOR_HELP_PAGE));
-    const std::vector<qvtest::MenuItem> items = qvtest::menuItems(window->menuBar());
-    ASSERT_FALSE(items.empty());
-    for (const qvtest::MenuItem& item : items)
-        for (const QString& words : qvtest::itemWords(item))
-            EXPECT_TRUE(qvtest::pageTells(page, words)) << qvtest::itemName(item) << ": " << words.toStdString();
-    const QStringList keys = qvtest::windowKeys(window.get());
-    EXPECT_GE(keys.size(), 3) << "F12, Alt+F12 and F1";
-    for (const QString& key : keys) EXPECT_TRUE(qvtest::pageTells(page, key)) << key.toStdString();
+    ASSERT_GE(qvtest::menuItems(window->menuBar()).size(), 40u);
+    EXPECT_GE(qvtest::windowKeys(window.get()).size(), 3) << "F12, Alt+F12 and F1";
+    const QStringList untold = qvtest::untoldMenusAndKeys(window->menuBar(), window.get(), page);
+    EXPECT_TRUE(untold.isEmpty()) << untold.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
