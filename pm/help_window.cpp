@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +15,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "pm/focus_guard.h"
 
 namespace qv {
 
@@ -71,8 +71,7 @@ bool showHelp(const QString& page) {
     }
     shownWindow->showPage(page);
     shownWindow->show();
-    shownWindow->raise();
-    shownWindow->activateWindow();
+    raiseWindow(shownWindow);
     return true;
 }
 
