@@ -7,7 +7,9 @@
 #   <libdir>/               libqvrexx.so, which Regina loads by name through the dynamic
 #                           loader, and libqvappc.so, which CPI-C programs and the
 #                           Quorvane programs and library load
-#   share/doc/quorvane/     README.md, appc.md and examples/
+#   share/doc/quorvane/     README.md, appc.md, examples/, and rexx_reference.html with its
+#                           help.css (the REXX function reference of the help, as a page
+#                           of its own)
 #   share/applications/, share/icons/hicolor/, share/man/man1/, lib/systemd/user/
 # <libdir> is lib/<multiarch> for the prefix /usr (the package), else lib.
 include(GNUInstallDirs)
@@ -67,7 +69,7 @@ foreach(program qvagent qvedit qvappcd)
   endif()
 endforeach()
 
-install(FILES README.md docs/appc.md DESTINATION ${QV_INSTALL_DOCDIR})
+install(FILES README.md docs/appc.md help/rexx_reference.html help/help.css DESTINATION ${QV_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${QV_INSTALL_EXAMPLESDIR} FILES_MATCHING PATTERN "*.rexx")
 
 # Desktop entries and the user unit name the installed programs by their full paths.

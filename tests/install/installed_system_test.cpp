@@ -7,7 +7,7 @@
 //    picture library. Every process's executable, mapped files, environment and working
 //    folder lie outside the build and source trees;
 //  - reads the desktop entries, icons, man pages and user unit as the desktop, man(1)
-//    and systemd find them.
+//    and systemd find them, and finds the REXX reference of the help as a page of its own.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -221,6 +221,18 @@ TEST_F(InstalledSystem, DesktopEntriesIconsManPagesAndTheUserUnitLeadToTheInstal
     EXPECT_EQ(valueOf(unit, "ExecStart"), std::string(QV_BINDIR) + "/qvagent");
     EXPECT_EQ(fs::canonical(installed(valueOf(unit, "ExecStart"))).string(), installed(QV_PROGRAMDIR) + "/qvagent");
     EXPECT_EQ(valueOf(unit, "WantedBy"), "graphical-session.target");
+}
+
+// The programs carry the REXX reference in their help; a programmer also finds it as a
+// page of its own beside the README (the help's test sees that it links only within itself).
+TEST_F(InstalledSystem, TheRexxReferenceOfTheHelpIsInstalledBesideTheReadme) {
+    const std::string page = qvtest::readFileBytes(installed(QV_DOCDIR) + "/rexx_reference.html");
+    EXPECT_NE(page.find("<title>Quorvane REXX function reference</title>"), std::string::npos);
+    EXPECT_EQ(page, qvtest::readFileBytes(std::string(QV_SOURCE_TREE) + "/help/rexx_reference.html"));
+    EXPECT_EQ(qvtest::readFileBytes(installed(QV_DOCDIR) + "/help.css"),
+              qvtest::readFileBytes(std::string(QV_SOURCE_TREE) + "/help/help.css"))
+        << "the page's look beside it";
+    EXPECT_TRUE(fs::exists(installed(QV_DOCDIR) + "/README.md"));
 }
 
 }  // namespace

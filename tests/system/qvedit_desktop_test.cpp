@@ -2,8 +2,8 @@
 // file, xdotool types into it, F2 saves, and the file on disk holds exactly the
 // expected bytes; Alt+F9 shows the hex view, whose screenshot is kept as an artefact;
 // F4 ends the program. A word typed into a new file keeps every letter; command-line
-// words that look like Qt's options are qvedit's own; start-up sounds the tone of the
-// help that cannot be created.
+// words that look like Qt's options are qvedit's own; with its help in place, start-up
+// sounds no tone of missing help.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,7 +108,7 @@ TEST(QveditDesktop, TypingIntoANewFileKeepsEveryLetter) {
 
 // "-reverse" and "-style" are options Qt would take for itself; for qvedit they are a
 // word of the title and the name of the file (in the editor's folder).
-TEST(QveditDesktop, WordsLikeQtOptionsAreQveditsOwnAndMissingHelpSoundsItsTone) {
+TEST(QveditDesktop, WordsLikeQtOptionsAreQveditsOwnAndNoMissingHelpToneSounds) {
     qvtest::DesktopSession desktop;
     if (!desktop.start()) GTEST_SKIP() << "Xvfb cannot start here";
     const std::string dir = qvtest::makeScratchDir("desktop-words");
@@ -123,20 +123,15 @@ TEST(QveditDesktop, WordsLikeQtOptionsAreQveditsOwnAndMissingHelpSoundsItsTone) 
         GTEST_SKIP() << "the Qt xcb platform plugin is missing (package qt6-qpa-plugins): " << editor.errors();
     ASSERT_FALSE(window.empty()) << "the title keeps -reverse and -style names the file\n" << editor.errors();
 
-    EXPECT_TRUE(qvtest::eventually(
-        [&] {
-            const std::vector<std::string> lines = qvtest::linesOf(qvtest::readFileBytes(tones));
-            return std::find(lines.begin(), lines.end(), "100 500") != lines.end();
-        },
-        5000))
-        << "tones: " << qvtest::readFileBytes(tones);
-
     ASSERT_TRUE(desktop.type(window, "x"));
     ASSERT_TRUE(desktop.press(window, "F2"));
     EXPECT_TRUE(qvtest::eventually([&] { return qvtest::readFileBytes(dir + "/-style") == "x\r\n"; }, 10000));
     EXPECT_TRUE(qvtest::eventually([&] { return desktop.waitForWindow("^File Information", 100).empty(); }, 5000));
     ASSERT_TRUE(desktop.press(window, "F4"));
     EXPECT_EQ(editor.wait(10000), 0) << editor.errors();
+    // Start-up is long over: a tone of missing help would be in the log.
+    const std::vector<std::string> lines = qvtest::linesOf(qvtest::readFileBytes(tones));
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "100 500"), lines.end()) << "tones: " << qvtest::readFileBytes(tones);
 }
 
 TEST(QveditDesktop, NoNewWithoutAFileEndsWithoutAWindow) {
