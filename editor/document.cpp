@@ -309,6 +309,7 @@ void LineStore::clear() {
 
 bool createEmpty(Document& document, ViewState& view) {
     document.lines.clear();
+    document.history.reset();
     if (!document.lines.appendRecord(nullptr, 0, 0) || !document.lines.setCapacity(1, document.minCapacity)) {
         document.lines.clear();
         return false;
@@ -321,8 +322,6 @@ bool createEmpty(Document& document, ViewState& view) {
     view.documentReady = true;
     return true;
 }
-
-bool resetDocument(Document& document, ViewState& view) { return createEmpty(document, view); }
 
 void closeDocument(Document& document) {
     document.handle.reset();
@@ -339,14 +338,41 @@ Line lineByNumber(const Document& document, long long n) { return document.lines
 
 uint32_t lengthOfLine(const Document& document, long long n) { return document.lines.line(n).length; }
 
-bool insertAfter(Document& document, uint32_t n) { return document.lines.insertEmpty(n, 1); }
+bool insertLines(Document& document, uint32_t after, uint32_t howMany) {
+    EditStep step(document);
+    after = std::min(after, document.lines.count());
+    if (howMany == 0) return true;
+    if (!document.lines.insertEmpty(after, howMany)) return false;
+    document.history.recordInsertedLines(after + 1, howMany);
+    return true;
+}
 
-void eraseLines(Document& document, uint32_t first, uint32_t howMany) {
+bool insertAfter(Document& document, uint32_t n) { return insertLines(document, n, 1); }
+
+bool appendLine(Document& document, const uint8_t* bytes, uint32_t count, TextBlock* keptIn) {
+    EditStep step(document);
+    if (!document.lines.appendRecord(bytes, count, document.minCapacity, keptIn)) return false;
+    document.history.recordInsertedLines(document.lines.count(), 1);
+    raiseLongestLength(document, count);
+    return true;
+}
+
+void removeLines(Document& document, uint32_t first, uint32_t howMany) {
+    const uint32_t count = document.lines.count();
+    if (first < 1 || first > count || howMany == 0) return;
+    howMany = std::min(howMany, count - first + 1);
+    EditStep step(document);
+    document.history.recordRemovedLines(document.lines, first, howMany);
     document.lines.erase(first, howMany);
-    if (document.lines.empty()) document.lines.appendRecord(nullptr, 0, 0);
-    const uint32_t last = document.lines.count();
+    const uint32_t last = std::max(document.lines.count(), 1u);
     document.topLine = std::min(document.topLine, last);
     document.lineAfterWindow = std::min(document.lineAfterWindow, last);
+}
+
+void eraseLines(Document& document, uint32_t first, uint32_t howMany) {
+    EditStep step(document);
+    removeLines(document, first, howMany);
+    if (document.lines.empty()) insertLines(document, 0, 1);
 }
 
 bool growText(Document& document, uint32_t n, uint32_t needed, GrowMargin margin) {
@@ -355,12 +381,39 @@ bool growText(Document& document, uint32_t n, uint32_t needed, GrowMargin margin
 }
 
 bool setLineText(Document& document, uint32_t n, const uint8_t* bytes, uint32_t count, GrowMargin margin) {
-    if (!growText(document, n, count, margin) || !document.lines.setText(n, bytes, count)) return false;
+    if (document.lines.empty()) return false;
+    n = std::clamp<uint32_t>(n, 1, document.lines.count());
+    EditStep step(document);
+    if (!growText(document, n, count, margin)) return false;
+    // A loaded line first gets a buffer of its own, so that nothing can fail once the
+    // change is recorded.
+    Line old = document.lines.line(n);
+    if (old.keptIn != nullptr) {
+        if (!document.lines.setCapacity(n, old.capacity)) return false;
+        old = document.lines.line(n);
+    }
+    document.history.recordTextChange(n, old.text, old.length, bytes, count);
+    document.lines.setText(n, bytes, count);
     raiseLongestLength(document, count);
     return true;
 }
 
-void releaseText(Document& document, uint32_t n) { document.lines.setCapacity(n, 0); }
+void releaseText(Document& document, uint32_t n) {
+    if (document.lines.empty()) return;
+    n = std::clamp<uint32_t>(n, 1, document.lines.count());
+    EditStep step(document);
+    const Line old = document.lines.line(n);
+    document.history.recordTextChange(n, old.text, old.length, nullptr, 0);
+    document.lines.setCapacity(n, 0);
+}
+
+bool storeLineText(Document& document, uint32_t n, const std::vector<uint8_t>& bytes, GrowMargin margin) {
+    if (bytes.empty()) {
+        releaseText(document, n);
+        return true;
+    }
+    return setLineText(document, n, bytes.data(), uint32_t(bytes.size()), margin);
+}
 
 void scrollTop(Document& document, long long count, uint32_t page) {
     const long long last = std::max<uint32_t>(document.lines.count(), 1);
@@ -368,12 +421,11 @@ void scrollTop(Document& document, long long count, uint32_t page) {
     document.lineAfterWindow = uint32_t(std::min<long long>(document.topLine + page, last));
 }
 
-void markModified(Document& document) { document.flags |= DocFlags::Modified; }
-
 // ---- Loading ----
 
 RecordAppender::RecordAppender(Document& document, ViewState& view) : document_(document) {
     document.lines.clear();
+    document.history.reset();
     view.cursorLine = 1;
     view.cursorColumn = 1;
     view.leftColumn = 1;

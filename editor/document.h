@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "editor/edit_history.h"
 #include "editor/line_pool.h"
 #include "editor/record_format.h"
 #include "editor/text_blocks.h"
+#include "editor/view_state.h"
 #include "platform/unique_fd.h"
 
 namespace qv {
@@ -211,35 +213,15 @@ struct Document {
     uint32_t topLine = 1;              // number of the line in the window's first text row
     uint32_t lineAfterWindow = 1;      // one page below topLine, at most the last line
     LineStore lines;
+    EditHistory history;  // every change to `lines` made through the primitives below
 
     bool has(uint8_t flag) const { return (flags & flag) != 0; }
     uint32_t lineCount() const { return lines.count(); }
 };
 
-// Selection: all four -1 when nothing is selected.
-struct Selection {
-    long anchorLine = -1;
-    long anchorColumn = -1;
-    long endLine = -1;
-    long endColumn = -1;
-    bool active() const { return anchorLine != -1; }
-};
-
-// The cursor and window position (1-based). The line count and the top line number
-// are the Document's lineCount() and topLine.
-struct ViewState {
-    long cursorLine = 1;
-    long cursorColumn = 1;  // up to the line's length + 1
-    long leftColumn = 1;
-    Selection selection;
-    bool documentReady = false;
-};
-
-// One empty line of capacity minCapacity; cursor, top and left at 1; ready.
+// One empty line of capacity minCapacity; cursor, top and left at 1; ready; no history.
 // False when the pool cannot supply the line (the document is then left empty).
 bool createEmpty(Document& document, ViewState& view);
-// Returns every line, then as createEmpty (title, file name, handle and flags stay).
-bool resetDocument(Document& document, ViewState& view);
 // Closes the file or pipe, returns all lines and texts, forgets file name and title.
 void closeDocument(Document& document);
 
@@ -249,23 +231,37 @@ std::string windowTitle(const Document& document);
 Line lineByNumber(const Document& document, long long n);
 uint32_t lengthOfLine(const Document& document, long long n);
 
+// The primitives below change the lines and record each change in the history, in the
+// step open (EditStep), or in a step of their own when none is open.
+
+// `howMany` zeroed lines after line `after` (0: before the first). False (nothing
+// changed) when the pool is exhausted.
+bool insertLines(Document& document, uint32_t after, uint32_t howMany);
 // A zeroed line after line n (0: before the first). False when the pool is exhausted.
 bool insertAfter(Document& document, uint32_t n);
+// Adds a line after the last as a load does (LineStore::appendRecord); false when the
+// pool is exhausted.
+bool appendLine(Document& document, const uint8_t* bytes, uint32_t count, TextBlock* keptIn);
 // Removes lines; a document left without lines gets one empty line.
 void eraseLines(Document& document, uint32_t first, uint32_t howMany);
+// Removes lines and may leave the document without any: undo and redo, which put
+// other lines in their place, use it; every other caller uses eraseLines().
+void removeLines(Document& document, uint32_t first, uint32_t howMany);
 // Makes room for `needed` bytes in line n: when the capacity is smaller, a new
 // zero-filled buffer of needed + margin bytes (the margin cut where the sum would pass
-// UINT32_MAX) with the old text. False when exhausted.
+// UINT32_MAX) with the old text. False when exhausted. Not a change of the text.
 bool growText(Document& document, uint32_t n, uint32_t needed, GrowMargin margin);
 // Replaces line n's text with `count` bytes (growing with `margin` when needed, bytes
-// beyond the new end zeroed) and raises longestLength. False when exhausted.
+// beyond the new end zeroed) and raises longestLength. False (nothing changed) when
+// exhausted.
 bool setLineText(Document& document, uint32_t n, const uint8_t* bytes, uint32_t count, GrowMargin margin);
 // Returns line n's buffer (capacity 0, length 0), as a line left empty by an edit does.
 void releaseText(Document& document, uint32_t n);
+// Stores `bytes` as line n's text: setLineText(), or releaseText() for an empty text.
+bool storeLineText(Document& document, uint32_t n, const std::vector<uint8_t>& bytes, GrowMargin margin);
 // Moves topLine `count` lines down (negative: up) within the document, then sets the
 // line after the window `page` lines below it (at most the last line).
 void scrollTop(Document& document, long long count, uint32_t page);
-void markModified(Document& document);
 inline void raiseLongestLength(Document& document, uint32_t length) {
     document.longestLength = std::max(document.longestLength, length);
 }

@@ -108,16 +108,30 @@ LoadReport loadFile(Document& document, ViewState& view, const std::function<voi
     return report;
 }
 
-LoadReport importFile(Document& document, ViewState& view, const std::string& path, bool replace) {
+LoadReport importFile(Document& document, ViewState& view, const std::string& path, bool replace,
+                      const UndoConsent& consent) {
     LoadReport report;
     UniqueFd fd = openRegularFile(path, report.status);
     if (!fd) {
         report.result = LoadResult::NotOpened;
         return report;
     }
-    if (replace && !resetDocument(document, view)) {
-        report.result = LoadResult::NoMemory;
-        return report;
+    EditStep step(document, &view);
+    if (replace) {
+        // The lines replaced stay in the history; when it cannot hold them, the user decides.
+        if (!document.history.canRecord(EditHistory::removalSize(document.lines, 1, document.lineCount()))) {
+            if (!consent || !consent()) {
+                report.result = LoadResult::Declined;
+                return report;
+            }
+            document.history.forgo();
+        }
+        eraseLines(document, 1, document.lineCount());
+        view.cursorLine = 1;
+        view.cursorColumn = 1;
+        view.leftColumn = 1;
+        document.topLine = 1;
+        document.lineAfterWindow = 1;
     }
     ByteSource source(fd.get());
     source.keepIn(&document.lines.textBlocks());
@@ -125,14 +139,11 @@ LoadReport importFile(Document& document, ViewState& view, const std::string& pa
     bool intoFirstLine = replace;
     report.result = resultOf(reader.readEach([&](const uint8_t* bytes, uint32_t count) {
         const bool stored = intoFirstLine ? setLineText(document, 1, bytes, count, GrowMargin::Paste)
-                                          : document.lines.appendRecord(bytes, count, document.minCapacity, source.block());
-        if (!stored) return false;
+                                          : appendLine(document, bytes, count, source.block());
         intoFirstLine = false;
-        raiseLongestLength(document, count);
-        return true;
+        return stored;
     }));
     source.keepIn(nullptr);
-    markModified(document);
     return report;
 }
 
@@ -203,7 +214,8 @@ std::string loadStatusText(const Document& document, LoadResult result) {
     case LoadResult::Failure:
     case LoadResult::NoMemory: return "Error Loading!";
     case LoadResult::Loaded:
-    case LoadResult::NotOpened: break;
+    case LoadResult::NotOpened:
+    case LoadResult::Declined: break;
     }
     if (document.handle) return document.has(DocFlags::ReadOnly) ? "Loaded (Read Only)" : "Loaded";
     return document.has(DocFlags::NotFound) ? "New (Not Found)" : "New (Empty)";

@@ -19,6 +19,7 @@ enum class LoadResult {
     ReadError,   // the input reported an error: the records read so far stay
     Failure,     // no record for another reason (delimited format on the pipe)
     NoMemory,    // the pool ran out: the records read so far stay
+    Declined,    // Import Replace: not run, as the user chose (the history could not hold the lines)
 };
 
 struct LoadReport {
@@ -47,9 +48,11 @@ LoadReport loadFile(Document& document, ViewState& view, const std::function<voi
                     const ProgressHook& onProgress = {});
 
 // Reads `path` in the document's format (no binary detection) after the last line
-// (append) or in place of every line (replace). A file that cannot be opened changes
-// nothing. Otherwise the document is marked modified.
-LoadReport importFile(Document& document, ViewState& view, const std::string& path, bool replace);
+// (append) or in place of every line (replace), as one step of the history. A file that
+// cannot be opened changes nothing. When the history cannot hold the lines a replace
+// removes, `consent` decides (none: Declined, nothing changes).
+LoadReport importFile(Document& document, ViewState& view, const std::string& path, bool replace,
+                      const UndoConsent& consent);
 
 enum class SaveResult {
     Saved,

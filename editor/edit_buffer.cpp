@@ -40,6 +40,15 @@ void putByte(EditBuffer& buffer, uint32_t column, uint8_t byte, bool insertMode)
     buffer.bytes[at] = byte;
 }
 
+bool typeByte(EditBuffer& buffer, Document& document, ViewState& view, uint8_t byte, bool insertMode) {
+    EditStep step(document, &view, StepKind::Typing);
+    const long column = view.cursorColumn;
+    putByte(buffer, uint32_t(column), byte, insertMode);
+    if (!storeEditBuffer(buffer, document, GrowMargin::Typing)) return false;
+    view.cursorColumn = column + 1;
+    return true;
+}
+
 HexTyping typeHexDigit(EditBuffer& buffer, HexEntry& entry, Document& document, uint32_t column, char typed,
                        bool insertMode) {
     const int value = hexValue(typed);
@@ -67,7 +76,6 @@ HexTyping typeHexDigit(EditBuffer& buffer, HexEntry& entry, Document& document, 
         entry = entryBefore;
         return HexTyping::NoMemory;
     }
-    markModified(document);
     return result;
 }
 

@@ -27,6 +27,12 @@ bool storeEditBuffer(const EditBuffer& buffer, Document& document, GrowMargin ma
 // a gap is opened and the length grows by one; otherwise the byte there is replaced.
 void putByte(EditBuffer& buffer, uint32_t column, uint8_t byte, bool insertMode);
 
+// Typing one byte at the cursor: putByte() at the cursor column, the buffer stored into
+// its line and the cursor moved behind the byte, as one typing step of the history (a
+// run of typing in one line is one step). False when the line cannot grow: the line and
+// the cursor are unchanged, the buffer is not (load it again).
+bool typeByte(EditBuffer& buffer, Document& document, ViewState& view, uint8_t byte, bool insertMode);
+
 // The first-digit state of hex typing; cleared whenever the cursor is placed.
 struct HexEntry {
     bool pending = false;
@@ -41,7 +47,8 @@ enum class HexTyping {
 };
 
 // Types one character in the hex view at `column` of the buffer's line. Every
-// accepted digit stores the buffer into the line and marks the document modified.
+// accepted digit stores the buffer into the line (the window makes it a typing step
+// with the cursor's move).
 // In overtype mode at the end of the line the byte is added as in insert mode.
 HexTyping typeHexDigit(EditBuffer& buffer, HexEntry& entry, Document& document, uint32_t column, char typed,
                        bool insertMode);

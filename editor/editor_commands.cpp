@@ -139,7 +139,7 @@ EditorCommand parseEditorCommand(std::u32string_view line) {
 }
 
 std::string runDocumentCommand(const EditorCommand& command, Document& document, ViewState& view,
-                               const CodePage& codePage, uint32_t page) {
+                               const CodePage& codePage, uint32_t page, const UndoConsent& consent) {
     switch (command.kind) {
     case CommandKind::Find: {
         const std::optional<SearchPattern> pattern =
@@ -155,7 +155,9 @@ std::string runDocumentCommand(const EditorCommand& command, Document& document,
             replacementBytes(command.replacement.text, optionsOf(command.replacement), codePage);
         if (!bytes) return "Not replaced! ";
         if (command.all) {
-            const ReplaceAllResult result = pattern ? replaceAll(document, view, *pattern, *bytes) : ReplaceAllResult{};
+            const ReplaceAllResult result =
+                pattern ? replaceAll(document, view, *pattern, *bytes, consent) : ReplaceAllResult{};
+            if (result.declined) return "Not replaced! ";
             if (result.replaced + result.refused == 0) return "Not found at all!";
             return "Replaced " + std::to_string(result.replaced) + " times!";
         }

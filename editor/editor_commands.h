@@ -48,8 +48,10 @@ EditorCommand parseEditorCommand(std::u32string_view line);
 
 // Runs Find, Change, Locate, Top, Bottom, Up and Down: texts are stored through the
 // code page and found without regard to case (X'..' bytes exactly) from the cursor on;
-// `page` is the number of lines shown. Returns the status text to show.
+// `page` is the number of lines shown. A CHANGE is one step of the history; `consent`
+// decides a CHANGE ... ALL the history cannot hold (replaceAll). Returns the status text
+// to show.
 std::string runDocumentCommand(const EditorCommand& command, Document& document, ViewState& view,
-                               const CodePage& codePage, uint32_t page);
+                               const CodePage& codePage, uint32_t page, const UndoConsent& consent);
 
 }  // namespace qv

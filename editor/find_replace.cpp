@@ -244,6 +244,7 @@ bool searchOnce(const Document& document, ViewState& view, const SearchPattern& 
 
 bool insertAtCursor(Document& document, ViewState& view, const std::vector<uint8_t>& bytes) {
     if (document.lineCount() == 0) return false;
+    EditStep step(document, &view);
     const uint32_t n = uint32_t(std::clamp(view.cursorLine, 1L, long(document.lineCount())));
     const Line line = document.lines.line(n);
     const uint32_t length = line.length;
@@ -255,7 +256,6 @@ bool insertAtCursor(Document& document, ViewState& view, const std::vector<uint8
     text.insert(text.end(), line.text + at, line.text + length);
     if (!setLineText(document, n, text.data(), uint32_t(text.size()), GrowMargin::Paste)) return false;
     view.cursorColumn = long(at + bytes.size()) + 1;
-    markModified(document);
     return true;
 }
 
@@ -276,6 +276,7 @@ long countAll(const Document& document, ViewState& view, const SearchPattern& pa
 
 ReplaceResult replaceSelection(Document& document, ViewState& view, const std::vector<uint8_t>& replacement) {
     if (!hasSelection(view.selection) || document.lineCount() == 0) return ReplaceResult::NoSelection;
+    EditStep step(document, &view);
     const SelectionRange range = orderedSelection(view.selection);
     const long start = std::clamp(range.startLine, 1L, long(document.lineCount()));
     const uint32_t length = lengthOfLine(document, start);
@@ -291,14 +292,19 @@ ReplaceResult replaceSelection(Document& document, ViewState& view, const std::v
     return ReplaceResult::Replaced;
 }
 
-ReplaceAllResult replaceAll(Document& document, ViewState& view, const SearchPattern& pattern,
-                            const std::vector<uint8_t>& replacement) {
-    ReplaceAllResult result;
+namespace {
+
+// Replaces every occurrence from the start of the document. With `undoable` it stops
+// (false) before a replacement the history could not hold any more.
+bool replaceEach(Document& document, ViewState& view, const SearchPattern& pattern,
+                 const std::vector<uint8_t>& replacement, bool undoable, ReplaceAllResult& result) {
     const ViewState saved = view;
     view.cursorLine = 1;
     view.cursorColumn = 0;
     const size_t p = pattern.bytes.size();
+    const uint64_t recordSize = EditHistory::textChangeSize(p);
     while (searchOnce(document, view, pattern, SearchDirection::Forwards)) {
+        if (undoable && !document.history.canRecord(recordSize)) return false;
         const long line = view.cursorLine;
         const long column = view.cursorColumn;
         // An empty match with nothing to insert changes nothing but still counts.
@@ -316,6 +322,25 @@ ReplaceAllResult replaceAll(Document& document, ViewState& view, const SearchPat
     }
     if (result.replaced + result.refused == 0) view = saved;
     clearSelection(view);
+    return true;
+}
+
+}  // namespace
+
+ReplaceAllResult replaceAll(Document& document, ViewState& view, const SearchPattern& pattern,
+                            const std::vector<uint8_t>& replacement, const UndoConsent& consent) {
+    EditStep step(document, &view);
+    const ViewState before = view;
+    ReplaceAllResult result;
+    if (replaceEach(document, view, pattern, replacement, true, result)) return result;
+    // The history cannot hold every replacement: the document goes back as it was, and
+    // the user decides whether to replace without undo.
+    if (!document.history.rollBack(document)) return result;
+    view = before;
+    if (!consent || !consent()) return ReplaceAllResult{0, 0, true};
+    document.history.forgo();
+    result = ReplaceAllResult{};
+    replaceEach(document, view, pattern, replacement, false, result);
     return result;
 }
 

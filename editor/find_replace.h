@@ -62,17 +62,21 @@ bool insertAtCursor(Document& document, ViewState& view, const std::vector<uint8
 long countAll(const Document& document, ViewState& view, const SearchPattern& pattern);
 
 enum class ReplaceResult : uint8_t { Replaced, NoSelection, TooLong };
-// Replaces the selected bytes (inside the selection's start line) with the replacement;
-// the cursor stands behind it and the selection is cleared.
+// Replaces the selected bytes (inside the selection's start line) with the replacement,
+// as one step of the history; the cursor stands behind it and the selection is cleared.
 ReplaceResult replaceSelection(Document& document, ViewState& view, const std::vector<uint8_t>& replacement);
 
 struct ReplaceAllResult {
     long replaced = 0;  // matches replaced
     long refused = 0;   // matches left as they were: the line would grow too long
+    bool declined = false;  // nothing replaced: the history could not hold it and `consent` said no
 };
 // Replaces every occurrence from the start of the document, each search going on
-// behind the inserted text. No match at all: the cursor stays.
+// behind the inserted text, as one step of the history. No match at all: the cursor
+// stays. When the history cannot hold every replacement, the document is left as it
+// was and `consent` decides (none: nothing is replaced); on yes every occurrence is
+// replaced without undo.
 ReplaceAllResult replaceAll(Document& document, ViewState& view, const SearchPattern& pattern,
-                            const std::vector<uint8_t>& replacement);
+                            const std::vector<uint8_t>& replacement, const UndoConsent& consent);
 
 }  // namespace qv

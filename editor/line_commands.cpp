@@ -187,6 +187,7 @@ LineCommandRun runLineCommands(Document& document, ViewState& view, const Pendin
     const std::optional<Plan> plan = planOf(table, long(document.lineCount()), pending);
     if (!pending) return {LineCommandOutcome::NothingPending, std::nullopt};
     if (!plan) return {LineCommandOutcome::Invalid, std::nullopt};
+    EditStep step(document, &view);  // the whole run is one step of the history
     const long cursorLine = view.cursorLine;
     const long cursorColumn = view.cursorColumn;
     Executor executor(document, *plan);

@@ -33,6 +33,7 @@ struct LineCommandRun {
 // source needs a target and a target a source; "d", "m", "r" at most once each and the
 // pairs exactly twice; a move's target may not lie inside the moved block; a line may
 // not be deleted twice, and a repeated line not at all. The cursor stays where it was.
+// The run is one step of the history.
 LineCommandRun runLineCommands(Document& document, ViewState& view, const PendingLineCommands& table);
 
 }  // namespace qv

@@ -10,20 +10,12 @@ namespace {
 
 std::vector<uint8_t> bytesOf(const Line& line) { return std::vector<uint8_t>(line.text, line.text + line.length); }
 
-// Stores `bytes` as line n's text; an empty text gives its buffer back.
-bool storeLine(Document& document, uint32_t n, const std::vector<uint8_t>& bytes, GrowMargin margin) {
-    if (bytes.empty()) {
-        releaseText(document, n);
-        return true;
-    }
-    return setLineText(document, n, bytes.data(), uint32_t(bytes.size()), margin);
-}
-
 }  // namespace
 
 uint8_t blankByte(Translation translation) { return translation == Translation::Ebcdic ? 0x40 : 0x20; }
 
 LineEdit splitLine(Document& document, ViewState& view, const CursorEditing& editing) {
+    EditStep step(document, &view);
     const uint32_t n = uint32_t(view.cursorLine);
     std::vector<uint8_t> head = bytesOf(lineByNumber(document, n));
     const size_t at = size_t(std::max(view.cursorColumn, 1L) - 1);
@@ -44,29 +36,29 @@ LineEdit splitLine(Document& document, ViewState& view, const CursorEditing& edi
         }
     }
     if (!insertAfter(document, n)) return LineEdit::NoMemory;
-    if (!storeLine(document, n + 1, tail, GrowMargin::Split)) {
+    if (!storeLineText(document, n + 1, tail, GrowMargin::Split)) {
         eraseLines(document, n + 1, 1);
         return LineEdit::NoMemory;
     }
-    storeLine(document, n, head, GrowMargin::Split);  // never grows
+    storeLineText(document, n, head, GrowMargin::Split);  // never grows
     view.cursorLine = n + 1;
     view.cursorColumn = column;
-    markModified(document);
     return LineEdit::Changed;
 }
 
 bool joinWithNext(Document& document, uint32_t n) {
     if (n >= document.lineCount()) return false;
+    EditStep step(document);
     std::vector<uint8_t> joined = bytesOf(lineByNumber(document, n));
     const Line& next = lineByNumber(document, n + 1);
     joined.insert(joined.end(), next.text, next.text + next.length);
-    if (!storeLine(document, n, joined, GrowMargin::Join)) return false;
+    if (!storeLineText(document, n, joined, GrowMargin::Join)) return false;
     eraseLines(document, n + 1, 1);
-    markModified(document);
     return true;
 }
 
 LineEdit deleteAtCursor(Document& document, ViewState& view, bool& pastEnd) {
+    EditStep step(document, &view);
     const uint32_t n = uint32_t(view.cursorLine);
     std::vector<uint8_t> bytes = bytesOf(lineByNumber(document, n));
     const size_t at = size_t(std::max(view.cursorColumn, 1L) - 1);
@@ -77,21 +69,20 @@ LineEdit deleteAtCursor(Document& document, ViewState& view, bool& pastEnd) {
         return LineEdit::Changed;
     }
     bytes.erase(bytes.begin() + long(at));
-    storeLine(document, n, bytes, GrowMargin::Join);  // shorter: never grows
-    markModified(document);
+    storeLineText(document, n, bytes, GrowMargin::Join);  // shorter: never grows
     return LineEdit::Changed;
 }
 
 LineEdit backspaceAtCursor(Document& document, ViewState& view) {
+    EditStep step(document, &view);
     const uint32_t n = uint32_t(view.cursorLine);
     if (view.cursorColumn > 1) {
         std::vector<uint8_t> bytes = bytesOf(lineByNumber(document, n));
         const size_t at = size_t(view.cursorColumn - 2);
         if (at < bytes.size()) bytes.erase(bytes.begin() + long(at));
-        storeLine(document, n, bytes, GrowMargin::Join);
+        storeLineText(document, n, bytes, GrowMargin::Join);
         --view.cursorColumn;
-        markModified(document);
-        return LineEdit::Changed;
+            return LineEdit::Changed;
     }
     if (n <= 1) return LineEdit::Refused;
     const long column = long(lengthOfLine(document, n - 1)) + 1;
@@ -109,6 +100,7 @@ long previousTabStop(long column, int width) {
 }
 
 LineEdit tabForward(Document& document, ViewState& view, const CursorEditing& editing, int width) {
+    EditStep step(document, &view);
     const uint32_t n = uint32_t(view.cursorLine);
     const long target = nextTabStop(view.cursorColumn, width);
     if (!editing.insertMode) {
@@ -119,13 +111,13 @@ LineEdit tabForward(Document& document, ViewState& view, const CursorEditing& ed
     std::vector<uint8_t> bytes = bytesOf(lineByNumber(document, n));
     const size_t at = std::min(size_t(view.cursorColumn - 1), bytes.size());
     bytes.insert(bytes.begin() + long(at), size_t(target - view.cursorColumn), blankByte(editing.translation));
-    if (!storeLine(document, n, bytes, GrowMargin::Typing)) return LineEdit::NoMemory;
+    if (!storeLineText(document, n, bytes, GrowMargin::Typing)) return LineEdit::NoMemory;
     view.cursorColumn = target;
-    markModified(document);
     return LineEdit::Changed;
 }
 
 LineEdit tabBackward(Document& document, ViewState& view, const CursorEditing& editing, int width) {
+    EditStep step(document, &view);
     const long column = view.cursorColumn;
     const long stop = column < 2L * width ? 1 : previousTabStop(column, width);
     if (!editing.insertMode) {
@@ -139,8 +131,7 @@ LineEdit tabBackward(Document& document, ViewState& view, const CursorEditing& e
     view.cursorColumn = stop;
     if (from >= to) return LineEdit::CursorOnly;
     bytes.erase(bytes.begin() + long(from), bytes.begin() + long(to));
-    storeLine(document, n, bytes, GrowMargin::Join);
-    markModified(document);
+    storeLineText(document, n, bytes, GrowMargin::Join);
     return LineEdit::Changed;
 }
 

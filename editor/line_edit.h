@@ -1,6 +1,7 @@
 // Changes at the text cursor that reach beyond one typed byte: splitting a line (Enter),
 // joining lines and deleting bytes (Delete, Backspace), and the tab rules (Tab and
 // Back-tab). The window calls these and repaints; line commands reuse split and join.
+// Each change is one step of the document's history.
 #pragma once
 #include <cstdint>
 

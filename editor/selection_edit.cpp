@@ -26,13 +26,8 @@ SelectionRange withinDocument(const Document& document, SelectionRange range) {
     return range;
 }
 
-// Stores `bytes` as line n's text; an empty text gives the buffer back.
 bool storeText(Document& document, uint32_t n, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) {
-        releaseText(document, n);
-        return true;
-    }
-    return setLineText(document, n, bytes.data(), uint32_t(bytes.size()), GrowMargin::Paste);
+    return storeLineText(document, n, bytes, GrowMargin::Paste);
 }
 
 long cursorLimit(const Document& document, long line, bool insertMode) {
@@ -73,6 +68,7 @@ ClipContent copyRange(const Document& document, const SelectionRange& selected) 
 }
 
 bool deleteRange(Document& document, ViewState& view, const SelectionRange& selected, bool insertMode) {
+    EditStep step(document, &view);
     const SelectionRange range = withinDocument(document, selected);
     const long s = range.startLine;
     const long e = range.endLine;
@@ -103,11 +99,11 @@ bool deleteRange(Document& document, ViewState& view, const SelectionRange& sele
     view.cursorLine = std::min(s, count);
     view.cursorColumn = std::clamp(std::max(range.startColumn, 1L), 1L, cursorLimit(document, view.cursorLine, insertMode));
     clearSelection(view);
-    markModified(document);
     return true;
 }
 
 PasteResult pasteContent(Document& document, ViewState& view, const ClipContent& content, bool insertMode) {
+    EditStep step(document, &view);
     const long n = std::clamp(view.cursorLine, 1L, long(document.lineCount()));
     const std::vector<uint8_t> line = bytesOf(document, n, 0, SIZE_MAX);
     const size_t at = std::min(size_t(std::max(view.cursorColumn, 1L) - 1), line.size());
@@ -132,7 +128,7 @@ PasteResult pasteContent(Document& document, ViewState& view, const ClipContent&
     const uint32_t added = uint32_t(texts.size() - 1);
     if (added > LINE_COUNT_LIMIT - document.lineCount()) return PasteResult::TooManyLines;
 
-    if (!document.lines.insertEmpty(uint32_t(n), added)) return PasteResult::NoMemory;
+    if (!insertLines(document, uint32_t(n), added)) return PasteResult::NoMemory;
     bool stored = true;
     for (uint32_t i = 1; i <= added && stored; ++i) stored = storeText(document, uint32_t(n) + i, texts[i]);
     if (stored) stored = storeText(document, uint32_t(n), texts.front());
@@ -142,7 +138,6 @@ PasteResult pasteContent(Document& document, ViewState& view, const ClipContent&
     }
     view.cursorLine = cursorLine;
     view.cursorColumn = std::min(cursorColumn, cursorLimit(document, cursorLine, insertMode));
-    markModified(document);
     return PasteResult::Pasted;
 }
 

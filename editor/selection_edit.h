@@ -1,7 +1,8 @@
 // Copy, Delete and Paste of the selection on the document, without any window system:
 // the selected bytes become clipboard content (clipboard_forms.h), a selected range
 // is removed, and clipboard content is inserted at the cursor. The window's Edit
-// commands and the line commands run through these.
+// commands and the line commands run through these. Each change is one step of the
+// document's history.
 #pragma once
 #include <cstdint>
 

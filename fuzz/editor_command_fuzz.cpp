@@ -30,7 +30,7 @@ void runOnDocument(const qv::EditorCommand& command, const qv::CodePage& codePag
     if (!appender.finish()) qvfuzz::fail("no room");
     view.cursorLine = 2;
     view.cursorColumn = 3;
-    qv::runDocumentCommand(command, document, view, codePage, PAGE);
+    qv::runDocumentCommand(command, document, view, codePage, PAGE, {});
     const long count = long(document.lineCount());
     if (count < 1) qvfuzz::fail("a command left the document without lines");
     if (view.cursorLine < 1 || view.cursorLine > count) qvfuzz::fail("the cursor left the document");

@@ -196,7 +196,6 @@ CoreRun runCore(const Form& form, const std::string& path) {
     qv::loadEditBuffer(buffer, *document, TYPED_LINE);
     qv::putByte(buffer, 1, 'x', true);
     const bool typed = qv::storeEditBuffer(buffer, *document, qv::GrowMargin::Typing);
-    qv::markModified(*document);
     run.typingSeconds = secondsSince(start);
     if (!typed || qv::lineByNumber(*document, TYPED_LINE).text[0] != 'x') std::printf("typing failed\n");
     return run;

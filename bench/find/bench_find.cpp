@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         *qv::searchPattern(characters(MARK), qv::FindOptions::CaseSensitive, qv::asciiPage());
     const std::vector<uint8_t> replacement = *qv::replacementBytes(U"qvmark", 0, qv::asciiPage());
     const auto start = Clock::now();
-    const qv::ReplaceAllResult result = qv::replaceAll(*document, view, mark, replacement);
+    const qv::ReplaceAllResult result = qv::replaceAll(*document, view, mark, replacement, {});
     const double replaceSeconds = secondsSince(start);
     std::printf("replace all: %ld replaced in %.3f s = %.2f x the load (goal < 3)\n", result.replaced, replaceSeconds,
                 replaceSeconds / loadSeconds);

@@ -65,11 +65,15 @@ bool clipboardHoldsText() {
 
 // ---- The Edit commands on the view ----
 
-bool EditorView::clipboardKey(QKeyEvent* event) {
+bool EditorView::editKey(QKeyEvent* event) {
     const int key = event->key();
-    if (key != Qt::Key_Backspace && key != Qt::Key_Delete && key != Qt::Key_Insert) return false;
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers == Qt::ControlModifier && (key == Qt::Key_Z || key == Qt::Key_Y)) {
+        runEditCommand(key == Qt::Key_Z ? CMD_UNDO : CMD_REDO);
+        return true;
+    }
+    if (key != Qt::Key_Backspace && key != Qt::Key_Delete && key != Qt::Key_Insert) return false;
     if (modifiers == Qt::NoModifier) {
         // Delete with a selection in the text area removes the selection.
         if (key != Qt::Key_Delete || session_.focus != FocusArea::Text || !hasSelection(session_.view.selection))
@@ -80,7 +84,8 @@ bool EditorView::clipboardKey(QKeyEvent* event) {
     if (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier) runEditCommand(CMD_CUT);
     else if (key == Qt::Key_Insert && modifiers == Qt::ControlModifier) runEditCommand(CMD_COPY);
     else if (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier) runEditCommand(CMD_PASTE);
-    // Alt+Backspace (Undo Line), Ctrl+Backspace and the other combinations do nothing.
+    else if (key == Qt::Key_Backspace && modifiers == Qt::AltModifier) runEditCommand(CMD_UNDO);
+    // Ctrl+Backspace and the other combinations do nothing.
     return true;
 }
 
@@ -102,8 +107,29 @@ void EditorView::runEditCommand(int command) {
         else if (session_.focus == FocusArea::Text) deleteKey();
         return;
     case CMD_PASTE: pasteClipboard(); return;
+    case CMD_UNDO:
+    case CMD_REDO: stepThroughHistory(command == CMD_REDO); return;
     default: return;
     }
+}
+
+void EditorView::stepThroughHistory(bool forward) {
+    EditHistory& history = document().history;
+    if (!(forward ? history.canRedo() : history.canUndo())) {
+        tone(REFUSED_HZ, REFUSED_MS);
+        return;
+    }
+    // A step that fails (the pool ran out) has changed part of the document: show it too.
+    if (!(forward ? history.redo(document(), session_.view) : history.undo(document(), session_.view)))
+        tone(REFUSED_HZ, REFUSED_MS);
+    CursorModes& cursor = session_.cursor;
+    cursor.hex = HexEntry{};
+    cursor.pastEnd = session_.view.cursorColumn > long(lengthOfLine(document(), session_.view.cursorLine));
+    cursor.preferredColumn = session_.view.cursorColumn;
+    markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS | REPAINT_RULER);
+    placeTextCursor();
+    if (session_.focus != FocusArea::Text) placeFocusCursor();
+    emit stateChanged();
 }
 
 void EditorView::deleteSelectedRange() {
@@ -118,20 +144,19 @@ void EditorView::pasteClipboard() {
         return;
     }
     const bool insertMode = session_.cursor.insertMode;
-    if (hasSelection(session_.view.selection) &&
-        !deleteRange(document(), session_.view, orderedSelection(session_.view.selection), insertMode)) {
-        tone(REFUSED_HZ, REFUSED_MS);
-        finishClipboardEdit();
-        return;
-    }
     const std::optional<ClipContent> content = clipboardContent(codePageOf(session_.display));
-    if (content) {
-        const PasteResult result = pasteContent(document(), session_.view, *content, insertMode);
-        if (result != PasteResult::Pasted)
-            showMessageBox(pasteRefusal(result), QStringLiteral("Paste:"), MB_OK | MB_ICONHAND | MB_MOVEABLE, this);
-    } else {
-        markModified(document());  // an empty clipboard pastes nothing
+    PasteResult result = PasteResult::Pasted;
+    {
+        EditStep step(document(), &session_.view);  // the selection replaced and the paste: one step
+        if (hasSelection(session_.view.selection) &&
+            !deleteRange(document(), session_.view, orderedSelection(session_.view.selection), insertMode)) {
+            tone(REFUSED_HZ, REFUSED_MS);
+        } else if (content) {
+            result = pasteContent(document(), session_.view, *content, insertMode);
+        }
     }
+    if (result != PasteResult::Pasted)
+        showMessageBox(pasteRefusal(result), QStringLiteral("Paste:"), MB_OK | MB_ICONHAND | MB_MOVEABLE, this);
     finishClipboardEdit();
 }
 

@@ -1,8 +1,8 @@
 // The editor on the system clipboard: copied lines go there in two forms at once, the
 // display text as "text/plain" for other programs and the raw form under the editor's
-// own MIME type, which a paste into the editor prefers. The Edit commands (Cut, Copy,
-// Paste, Delete), their keys and the prefix area's Enter (run the line commands) are
-// EditorView members defined beside these (clipboard_commands.cpp).
+// own MIME type, which a paste into the editor prefers. The Edit commands (Undo, Redo,
+// Cut, Copy, Paste, Delete), their keys and the prefix area's Enter (run the line
+// commands) are EditorView members defined beside these (clipboard_commands.cpp).
 #pragma once
 #include <optional>
 
@@ -13,7 +13,14 @@ namespace qv {
 inline constexpr const char* RAW_CLIP_MIME_TYPE = "application/x-quorvane-records";
 
 // The Edit menu's command ids.
-enum EditCommand : int { CMD_UNDO_LINE = 121, CMD_CUT = 122, CMD_COPY = 123, CMD_PASTE = 124, CMD_DELETE = 126 };
+enum EditCommand : int {
+    CMD_UNDO = 121,
+    CMD_CUT = 122,
+    CMD_COPY = 123,
+    CMD_PASTE = 124,
+    CMD_DELETE = 126,
+    CMD_REDO = 128,
+};
 
 // Replaces the clipboard's content with both forms of `content` (the text form shown
 // through the code page).

@@ -71,9 +71,10 @@ public:
     void placePrefixCursor();
     // The command-line cursor: moves the text's offset to keep it inside the row.
     void placeCommandCursor();
-    // The Edit commands (clipboard_commands.h ids): Cut, Copy and Delete act on the
-    // selection (Delete without one deletes at the cursor); Paste inserts the clipboard
-    // at the text cursor, replacing the selection.
+    // The Edit commands (clipboard_commands.h ids): Undo and Redo step through the
+    // document's history; Cut, Copy and Delete act on the selection (Delete without one
+    // deletes at the cursor); Paste inserts the clipboard at the text cursor, replacing
+    // the selection (one step of the history).
     void runEditCommand(int command);
     // Page Up/Down, F7/F8 (commands 501/502, with Shift 507/508): scroll up or down by the
     // scroll amount; with `extend` the selection end follows the cursor, without it the
@@ -189,10 +190,14 @@ private:
     void swapInsertMode();
     void showCurrentData();
     void finishLineEdit(LineEdit result, uint8_t repaint);
-    // Shift+Delete, Ctrl+Insert, Shift+Insert, and Delete over a selection run the Edit
-    // commands; other modified Backspace, Delete and Insert keys do nothing. False for
-    // the keys the input areas take themselves.
-    bool clipboardKey(QKeyEvent* event);
+    // Shift+Delete, Ctrl+Insert, Shift+Insert, Alt+Backspace and Ctrl+Z (Undo), Ctrl+Y
+    // (Redo), and Delete over a selection run the Edit commands; other modified
+    // Backspace, Delete and Insert keys do nothing. False for the keys the input areas
+    // take themselves.
+    bool editKey(QKeyEvent* event);
+    // Undo (or Redo, `forward`): the cursor and selection come back with the text; a
+    // beep when there is nothing to undo or redo.
+    void stepThroughHistory(bool forward);
     void deleteSelectedRange();
     void pasteClipboard();
     void finishClipboardEdit();

@@ -11,6 +11,7 @@
 
 #include "editor/code_page.h"
 #include "editor/pc_glyphs.h"
+#include "editor/ui/undo_question.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "platform/tone.h"
@@ -35,7 +36,7 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (scrollKey(event)) return;
-    if (clipboardKey(event)) return;
+    if (editKey(event)) return;
     if (session_.focus == FocusArea::Prefix) {
         prefixKey(event);
         return;
@@ -174,14 +175,11 @@ void EditorView::typeCharacter(char32_t character) {
     ViewState& view = session_.view;
     CursorModes& cursor = session_.cursor;
     const long column = view.cursorColumn;
-    putByte(session_.buffer, uint32_t(column), *byte, cursor.insertMode || cursor.pastEnd);
-    if (!storeEditBuffer(session_.buffer, document(), GrowMargin::Typing)) {
+    if (!typeByte(session_.buffer, document(), view, *byte, cursor.insertMode || cursor.pastEnd)) {
         refuse();
         placeTextCursor();  // the line is unchanged: reload it
         return;
     }
-    markModified(document());
-    view.cursorColumn = column + 1;
     // After the line's last byte the cursor stands past the end, as Right puts it there,
     // so that the next byte is appended.
     cursor.pastEnd = view.cursorColumn > long(session_.buffer.length);
@@ -197,7 +195,13 @@ void EditorView::typeHexDigit(char32_t character) {
     CursorModes& cursor = session_.cursor;
     const long column = view.cursorColumn;
     const char typed = character < 0x80 ? char(character) : '\0';
-    switch (qv::typeHexDigit(session_.buffer, cursor.hex, document(), uint32_t(column), typed, cursor.insertMode)) {
+    HexTyping result;
+    {
+        EditStep step(document(), &view, StepKind::Typing);  // the digit and the cursor's move
+        result = qv::typeHexDigit(session_.buffer, cursor.hex, document(), uint32_t(column), typed, cursor.insertMode);
+        if (result == HexTyping::SecondDigit) view.cursorColumn = column + 1;
+    }
+    switch (result) {
     case HexTyping::Refused:
     case HexTyping::NoMemory: refuse(); return;
     case HexTyping::FirstDigit:
@@ -211,7 +215,6 @@ void EditorView::typeHexDigit(char32_t character) {
         return;
     case HexTyping::SecondDigit: break;
     }
-    view.cursorColumn = column + 1;
     cursor.pastEnd = view.cursorColumn > long(session_.buffer.length);
     cursor.preferredColumn = view.cursorColumn;
     if (cursor.insertMode) markForRepaint(REPAINT_TEXT);
@@ -533,8 +536,9 @@ void EditorView::runLineCommand(const EditorCommand& command, const std::u32stri
         refuse();
         return;
     }
-    const std::string status = runDocumentCommand(command, document(), session_.view, codePageOf(session_.display),
-                                                  uint32_t(pageOf(session_.display)));
+    const std::string status =
+        runDocumentCommand(command, document(), session_.view, codePageOf(session_.display),
+                           uint32_t(pageOf(session_.display)), askToChangeWithoutUndo(this, QStringLiteral("Command:")));
     session_.cursor.pastEnd = false;
     session_.cursor.preferredColumn = session_.view.cursorColumn;
     markForRepaint(REPAINT_TEXT | REPAINT_LINE_NUMBERS);

@@ -119,12 +119,12 @@ void EditorWindow::buildMenus() {
 
     editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
     // The keys shown after the tab are taken by the view, in every input area.
-    undoLine_ = editMenu_->addAction(QStringLiteral("&Undo Line\tAlt+Backspace"));  // no undo yet
+    undo_ = add(editMenu_, QStringLiteral("&Undo\tAlt+Backspace"), {}, [this] { runCommand(CMD_UNDO); });
+    redo_ = add(editMenu_, QStringLiteral("&Redo\tCtrl+Y"), {}, [this] { runCommand(CMD_REDO); });
     cut_ = add(editMenu_, QStringLiteral("Cu&t\tShift+Delete"), {}, [this] { runCommand(CMD_CUT); });
     copy_ = add(editMenu_, QStringLiteral("&Copy\tCtrl+Insert"), {}, [this] { runCommand(CMD_COPY); });
     paste_ = add(editMenu_, QStringLiteral("&Paste\tShift+Insert"), {}, [this] { runCommand(CMD_PASTE); });
     delete_ = add(editMenu_, QStringLiteral("&Delete\tDelete"), {}, [this] { runCommand(CMD_DELETE); });
-    undoLine_->setEnabled(false);
     connect(editMenu_, &QMenu::aboutToShow, this, &EditorWindow::enableEditItems);
 
     QMenu* mode = modeMenu_ = menuBar()->addMenu(QStringLiteral("&Mode"));
@@ -322,7 +322,8 @@ void EditorWindow::enableFileItems() {
 
 void EditorWindow::enableEditItems() {
     const bool selected = session_.ready() && hasSelection(session_.view.selection);
-    undoLine_->setEnabled(false);
+    undo_->setEnabled(session_.ready() && session_.document->history.canUndo());
+    redo_->setEnabled(session_.ready() && session_.document->history.canRedo());
     cut_->setEnabled(selected);
     copy_->setEnabled(selected);
     delete_->setEnabled(selected);
@@ -426,6 +427,8 @@ void EditorWindow::runCommand(int id) {
     case CMD_DIMENSIONS: chooseDimensions(); return;
     case CMD_PRODUCT_INFORMATION: showProductInformation(this); return;
     case CMD_AUTO_INDENT: session_.display.autoIndent = !session_.display.autoIndent; return;
+    case CMD_UNDO:
+    case CMD_REDO:
     case CMD_CUT:
     case CMD_COPY:
     case CMD_PASTE:

@@ -89,12 +89,12 @@ public:
     QAction* optionItem(int id) const;
     // Runs a command by its id: 136 and 137 switch line-command mode and insert-indicator
     // mode on, or back to plain mode when that mode is already on; 133 toggles the line
-    // numbers; 142 saves the modes; 122 to 126 are the Edit commands; 501 to 504, 507 and
+    // numbers; 142 saves the modes; 121 to 126 and 128 are the Edit commands; 501 to 504, 507 and
     // 508 scroll; 134 and 138 toggle Columns On and Line Lengths; 106, 118, 146, 147 and
     // 249 open their dialogs; 148 toggles auto-indent, 149 saves the options, 151 to 207 set
     // the colours and 263 to 268 the tab width; 505 and 506 recall commands in
     // line-command mode; 244 to 247 open the help window. Other ids
-    // (119, 121, 127, 509, 510) do nothing.
+    // (119, 127, 509, 510) do nothing.
     void runCommand(int id);
 
 protected:
@@ -103,8 +103,9 @@ protected:
 private:
     void buildMenus();
     void enableFileItems();
-    // Edit: Cut, Copy and Delete only with a selection, Paste only while the text area
-    // has the focus and the clipboard holds text; Undo Line never.
+    // Edit: Undo and Redo only when the history has a step to undo or redo, Cut, Copy
+    // and Delete only with a selection, Paste only while the text area has the focus and
+    // the clipboard holds text.
     void enableEditItems();
     // Mode: the checks follow the line numbers and the mode.
     void checkModeItems();
@@ -152,7 +153,8 @@ private:
     QAction* ebcdic_ = nullptr;
     std::map<uint16_t, QAction*> codePageItems_;  // by page number
     QMenu* editMenu_ = nullptr;
-    QAction* undoLine_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QAction* cut_ = nullptr;
     QAction* copy_ = nullptr;
     QAction* paste_ = nullptr;

@@ -7,6 +7,7 @@
 #include "editor/ui/editor_view.h"
 #include "editor/ui/file_format_dialog.h"
 #include "editor/ui/progress_windows.h"
+#include "editor/ui/undo_question.h"
 #include "pm/message_box.h"
 #include "pm/message_box_style.h"
 #include "platform/tone.h"
@@ -129,7 +130,9 @@ void FileCommands::importFile(bool replace) {
         chooseFile_(window_, replace ? QStringLiteral("Import Replace") : QStringLiteral("Import Append"),
                     QStringLiteral("*"), false);
     if (path.isEmpty()) return;
-    const LoadReport report = qv::importFile(document(), session_.view, path.toStdString(), replace);
+    const LoadReport report = qv::importFile(document(), session_.view, path.toStdString(), replace,
+                                             askToChangeWithoutUndo(window_, QStringLiteral("Import Replace")));
+    if (report.result == LoadResult::Declined) return;
     if (report.result == LoadResult::NotOpened) {
         tone(300, 100);
         return;
@@ -156,10 +159,11 @@ bool FileCommands::save(bool checkFixedAbsolute) {
         if (!askYesNo(window_, warning, QStringLiteral("Saving..."), MB_ICONEXCLAMATION)) return false;
     }
     // Modified is cleared only by a save that succeeded, so that a failed one still
-    // asks before the changes could be lost.
+    // asks before the changes could be lost; undo and redo set it again when they
+    // leave the state saved.
     const bool saved = runSaveWindow(session_, window_);
     window_->activateWindow();  // the keyboard returns to the editor
-    if (saved) document().flags &= uint8_t(~DocFlags::Modified);
+    if (saved) document().history.markSaved(document());
     onDocumentChanged_();
     return saved;
 }
@@ -178,7 +182,7 @@ bool FileCommands::saveAs() {
     RecordFormat format = document().format;
     if (editRecordFormat(window_, document().fileName, format)) document().format = format;
     const bool saved = runSaveWindow(session_, window_);
-    if (saved) document().flags &= uint8_t(~DocFlags::Modified);
+    if (saved) document().history.markSaved(document());
     window_->activateWindow();
     onDocumentChanged_();
     return saved;

@@ -14,6 +14,7 @@
 #include "editor/find_replace.h"
 #include "editor/selection_edit.h"
 #include "editor/ui/option_dialogs.h"
+#include "editor/ui/undo_question.h"
 #include "platform/tone.h"
 
 namespace qv {
@@ -289,10 +290,13 @@ void FindReplaceDialog::replaceClicked() {
                 showDirection(true);
                 const std::optional<SearchPattern> pattern = searchPattern(*text, memory_.options, page);
                 const ReplaceAllResult result =
-                    pattern ? replaceAll(document, view, *pattern, *bytes) : ReplaceAllResult{};
+                    pattern ? replaceAll(document, view, *pattern, *bytes,
+                                         askToChangeWithoutUndo(this, QStringLiteral("Replace All:")))
+                            : ReplaceAllResult{};
                 if (result.replaced + result.refused == 0 || result.refused > 0) tone(MISSED_HZ, MISSED_MS);
-                setStatus(result.replaced + result.refused == 0 ? "Not found at all!"
-                                                                : "Replaced " + std::to_string(result.replaced) + " times!");
+                if (result.declined) setStatus("Not replaced! ");
+                else if (result.replaced + result.refused == 0) setStatus("Not found at all!");
+                else setStatus("Replaced " + std::to_string(result.replaced) + " times!");
                 changed = result.replaced > 0;
             }
             finishAll();

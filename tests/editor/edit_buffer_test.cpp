@@ -62,7 +62,8 @@ TEST_P(HexTypingTest, TwoDigitsMakeOneByte) {
     EXPECT_EQ(textOf(document, 1), c.afterFirst);
     EXPECT_TRUE(entry.pending);
     EXPECT_FALSE(canSwapInsertMode(entry));
-    EXPECT_TRUE(document.has(DocFlags::Modified));
+    // Modified only when the line changed (in insert mode the first digit only waits).
+    EXPECT_EQ(document.has(DocFlags::Modified), c.afterFirst != c.before);
     ASSERT_EQ(typeHexDigit(buffer, entry, document, c.column, '1', c.insert), HexTyping::SecondDigit);
     EXPECT_EQ(textOf(document, 1), c.afterSecond);
     EXPECT_FALSE(entry.pending);

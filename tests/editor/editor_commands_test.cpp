@@ -89,7 +89,7 @@ protected:
         qvtest::fillDocument(document, view, lines);
     }
     std::string run(const std::u32string& typed, const CodePage& codePage = asciiPage()) {
-        return runDocumentCommand(parseEditorCommand(typed), document, view, codePage, 10);
+        return runDocumentCommand(parseEditorCommand(typed), document, view, codePage, 10, {});
     }
     std::string run(const std::string& typed) { return run(latin1(typed)); }
     Document document;

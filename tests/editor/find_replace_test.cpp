@@ -174,7 +174,7 @@ TEST_P(ReplaceAllTable, DocumentAfterwards) {
     ViewState view;
     qvtest::fillDocument(document, view, c.lines);
     const ReplaceAllResult result = replaceAll(document, view, *searchPattern(latin1(c.find), c.options, asciiPage()),
-                                               *replacementBytes(latin1(c.replace), c.options, asciiPage()));
+                                               *replacementBytes(latin1(c.replace), c.options, asciiPage()), {});
     EXPECT_EQ(result.replaced, c.replaced);
     EXPECT_EQ(result.refused, 0);
     EXPECT_EQ(qvtest::lineTexts(document), c.after);
@@ -217,7 +217,7 @@ TEST(FindReplace, ReplacementBeyondLineLimitRefused) {
     // Replace All leaves the match of the full line and replaces the one that fits.
     qvtest::fillDocument(document, view, {std::string(REPLACE_LINE_LIMIT - 1, 'x') + "a", "a"});
     const ReplaceAllResult result =
-        replaceAll(document, view, *searchPattern(U"a", CS, asciiPage()), Bytes{'b', 'b'});
+        replaceAll(document, view, *searchPattern(U"a", CS, asciiPage()), Bytes{'b', 'b'}, {});
     EXPECT_EQ(result.replaced, 1);
     EXPECT_EQ(result.refused, 1);
     EXPECT_EQ(qvtest::lineText(document, 2), "bb");

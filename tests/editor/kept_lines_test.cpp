@@ -151,7 +151,6 @@ private:
             else line[at] = text[i];
         }
         ASSERT_TRUE(storeEditBuffer(buffer, document_, GrowMargin::Typing));
-        markModified(document_);
     }
 
     void split(long n, long column) {

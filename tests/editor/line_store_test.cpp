@@ -53,7 +53,7 @@ TEST(LineStore, EmptyInputAndCreateEmpty) {
     document.title = "T";
     document.flags = DocFlags::NoSave;
     view.cursorLine = 9;
-    ASSERT_TRUE(resetDocument(document, view));
+    ASSERT_TRUE(createEmpty(document, view));
     EXPECT_EQ(document.lineCount(), 1u);
     EXPECT_EQ(lineByNumber(document, 1).capacity, 80u);
     EXPECT_EQ(lineByNumber(document, 1).length, 0u);
@@ -147,8 +147,7 @@ TEST(LineStore, GrowTextKeepsTheTextAndAddsTheMargin) {
     EXPECT_EQ(lineByNumber(document, 1).length, 0u);
     ASSERT_TRUE(insertAfter(document, 1));
     EXPECT_EQ(document.lineCount(), 2u);
-    markModified(document);
-    EXPECT_TRUE(document.has(DocFlags::Modified));
+    EXPECT_TRUE(document.has(DocFlags::Modified));  // each primitive's change is a step of the history
 }
 
 TEST(LineStore, PoolExhaustionIsReported) {

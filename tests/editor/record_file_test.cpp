@@ -427,27 +427,27 @@ TEST_F(RecordFileTest, ImportAppendAndReplace) {
     ViewState view;
 
     auto document = load("doc", crLf());
-    ASSERT_EQ(importFile(*document, view, path("more"), false).result, LoadResult::Loaded);
+    ASSERT_EQ(importFile(*document, view, path("more"), false, {}).result, LoadResult::Loaded);
     EXPECT_EQ(recordsOf(*document), (std::vector<std::string>{"a", "b", "c", std::string(300, 'd')}));
     EXPECT_EQ(document->longestLength, 300u);
     EXPECT_TRUE(document->has(DocFlags::Modified));
 
     document = load("doc", crLf());
-    ASSERT_EQ(importFile(*document, view, path("more"), true).result, LoadResult::Loaded);
+    ASSERT_EQ(importFile(*document, view, path("more"), true, {}).result, LoadResult::Loaded);
     EXPECT_EQ(recordsOf(*document), (std::vector<std::string>{"c", std::string(300, 'd')}));
 
     document = load("doc", crLf());
-    ASSERT_EQ(importFile(*document, view, path("empty"), true).result, LoadResult::Loaded);
+    ASSERT_EQ(importFile(*document, view, path("empty"), true, {}).result, LoadResult::Loaded);
     EXPECT_EQ(recordsOf(*document), (std::vector<std::string>{""}));
 
     document = load("doc", crLf());
-    ASSERT_EQ(importFile(*document, view, path("empty"), false).result, LoadResult::Loaded);
+    ASSERT_EQ(importFile(*document, view, path("empty"), false, {}).result, LoadResult::Loaded);
     EXPECT_EQ(recordsOf(*document), (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(document->has(DocFlags::Modified));
+    EXPECT_FALSE(document->has(DocFlags::Modified)) << "nothing changed";
 
     // A file that cannot be opened changes nothing, not even for Replace.
     document = load("doc", crLf());
-    EXPECT_EQ(importFile(*document, view, path("missing"), true).result, LoadResult::NotOpened);
+    EXPECT_EQ(importFile(*document, view, path("missing"), true, {}).result, LoadResult::NotOpened);
     EXPECT_EQ(recordsOf(*document), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(document->has(DocFlags::Modified));
 }

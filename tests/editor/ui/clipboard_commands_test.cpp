@@ -70,7 +70,7 @@ TEST(EditMenu, ItemsFollowTheSelectionTheFocusAndTheClipboard) {
         return shown.item(edit, QString::fromUtf8(text))->isEnabled();
     };
     QGuiApplication::clipboard()->clear();
-    for (const char* text : {"&Undo Line\tAlt+Backspace", "Cu&t\tShift+Delete", "&Copy\tCtrl+Insert",
+    for (const char* text : {"&Undo\tAlt+Backspace", "&Redo\tCtrl+Y", "Cu&t\tShift+Delete", "&Copy\tCtrl+Insert",
                              "&Paste\tShift+Insert", "&Delete\tDelete"})
         EXPECT_FALSE(enabled(text)) << text << ": no selection, empty clipboard";
 
@@ -79,7 +79,6 @@ TEST(EditMenu, ItemsFollowTheSelectionTheFocusAndTheClipboard) {
     press(shown.window->view(), Qt::Key_Right, Qt::ShiftModifier);
     for (const char* text : {"Cu&t\tShift+Delete", "&Copy\tCtrl+Insert", "&Delete\tDelete"})
         EXPECT_TRUE(enabled(text)) << text << " with a selection";
-    EXPECT_FALSE(enabled("&Undo Line\tAlt+Backspace")) << "never";
 
     shown.session.display.lineNumbers = true;
     shown.window->runCommand(CMD_LINE_COMMAND_MODE);
@@ -164,8 +163,7 @@ TEST_P(InertKeys, ChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     ClipboardKeys, InertKeys,
-    testing::Values(InertKeyCase{"AltBackspace", Qt::Key_Backspace, Qt::AltModifier},
-                    InertKeyCase{"CtrlBackspace", Qt::Key_Backspace, Qt::ControlModifier},
+    testing::Values(InertKeyCase{"CtrlBackspace", Qt::Key_Backspace, Qt::ControlModifier},
                     InertKeyCase{"CtrlDelete", Qt::Key_Delete, Qt::ControlModifier},
                     InertKeyCase{"AltInsert", Qt::Key_Insert, Qt::AltModifier},
                     InertKeyCase{"CutWithoutSelection", Qt::Key_Delete, Qt::ShiftModifier},

@@ -228,7 +228,6 @@ protected:
         session.document->fileName = path("orig.txt");
         ASSERT_EQ(loadFile(*session.document, session.view).result, LoadResult::Loaded);
         ASSERT_TRUE(setLineText(*session.document, 1, reinterpret_cast<const uint8_t*>("ONE"), 3, GrowMargin::Paste));
-        markModified(*session.document);
         window = std::make_unique<EditorWindow>(session);
         window->fileCommands().setFileChooser([this](QWidget*, const QString&, const QString&, bool) {
             return chosen.empty() ? QString() : QString::fromStdString(path(chosen));
