@@ -26,3 +26,12 @@ if(TARGET qvedit)
     TIMEOUT 150)
   add_dependencies(qvedit_find_mouse_options_system_tests qvedit)
 endif()
+
+# qvedit's undo and redo as a process on a private X display: typing, Ctrl+Z, Ctrl+Y and
+# Alt+Backspace around F2 saves, checked by the bytes on disk.
+if(TARGET qvedit)
+  qv_add_gtest(qvedit_undo_system_tests
+    SOURCES qvedit_undo_desktop_test.cpp qvedit_on_desktop.cpp
+    TIMEOUT 120)
+  add_dependencies(qvedit_undo_system_tests qvedit)
+endif()
