@@ -92,22 +92,26 @@ void putLines(std::vector<uint8_t>& ops, OpKind kind, uint64_t line, uint64_t co
     if (kind == TAKE_LINES) closeOp(ops, start);
 }
 
-// Stores `text` as line n's text through the primitives (an empty text gives the buffer back).
-bool storeRestored(Document& document, uint32_t n, const std::vector<uint8_t>& text) {
-    return storeLineText(document, n, text, GrowMargin::Paste);
+// A step's operations keep their capacity unless it wastes more than this: most steps
+// are a few bytes, and a second allocation for each would cost more than it saves.
+constexpr size_t SPARE_KEPT = FIRST_RESERVE;
+
+void fitCapacity(std::vector<uint8_t>& ops) {
+    if (ops.capacity() - ops.size() > SPARE_KEPT) ops.shrink_to_fit();
 }
 
-bool applyOp(Document& document, const Op& op) {
+// `text` is the line's new text, built in a buffer kept for the purpose.
+bool applyOp(Document& document, const Op& op, std::vector<uint8_t>& text) {
     const uint64_t count = document.lineCount();
     switch (op.kind) {
     case PUT_BYTES: {
         if (op.line < 1 || op.line > count) return false;
         const Line line = lineByNumber(document, static_cast<long long>(op.line));
         if (op.column + op.count > line.length) return false;
-        std::vector<uint8_t> text(line.text, line.text + op.column);
+        text.assign(line.text, line.text + op.column);
         text.insert(text.end(), op.bytes, op.bytes + op.byteCount);
         text.insert(text.end(), line.text + op.column + op.count, line.text + line.length);
-        return storeRestored(document, uint32_t(op.line), text);
+        return storeLineText(document, uint32_t(op.line), text, GrowMargin::Paste);
     }
     case TAKE_LINES:
         if (op.line < 1 || op.count == 0 || op.line + op.count - 1 > count) return false;
@@ -261,7 +265,7 @@ void EditHistory::end(Document& document, const ViewState* view) {
         } else {
             open_.undone = current();
             open_.done = nextState_++;
-            if (kind != StepKind::Typing) open_.ops.shrink_to_fit();
+            if (kind != StepKind::Typing) fitCapacity(open_.ops);
             held_ += sizeOf(open_);
             undo_.push_back(std::move(open_));
         }
@@ -287,7 +291,7 @@ void EditHistory::forgo() { giveUp(); }
 bool EditHistory::applyBackwards(Document& document, const std::vector<uint8_t>& ops) {
     for (size_t end = ops.size(); end > 0;) {
         const size_t start = opStartBefore(ops, end);
-        if (!applyOp(document, decode(&ops[start]))) return false;
+        if (!applyOp(document, decode(&ops[start]), lineText_)) return false;
         end = start;
     }
     return true;
@@ -333,7 +337,7 @@ bool EditHistory::undo(Document& document, ViewState& view) {
         open_.doneAt = step.undoneAt;
         open_.undoneAt = step.doneAt;
         open_.kind = step.kind;
-        open_.ops.shrink_to_fit();
+        fitCapacity(open_.ops);
         held_ += sizeOf(open_);
         redo_.push_back(std::move(open_));
     }
@@ -364,7 +368,7 @@ bool EditHistory::redo(Document& document, ViewState& view) {
         open_.doneAt = step.undoneAt;
         open_.undoneAt = step.doneAt;
         open_.kind = step.kind;
-        open_.ops.shrink_to_fit();
+        fitCapacity(open_.ops);
         held_ += sizeOf(open_);
         undo_.push_back(std::move(open_));
     }

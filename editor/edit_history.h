@@ -134,7 +134,7 @@ private:
     // Applies a step's operations in reverse order, recording into a fresh open step.
     bool replay(Document& document, const std::vector<uint8_t>& ops);
     // Applies operations from the last to the first; false when one fails.
-    static bool applyBackwards(Document& document, const std::vector<uint8_t>& ops);
+    bool applyBackwards(Document& document, const std::vector<uint8_t>& ops);
     static void placeCursor(Document& document, ViewState& view, const CursorPlace& place);
 
     std::deque<Step> undo_;  // oldest first
@@ -150,6 +150,7 @@ private:
     bool unrecordable_ = false;  // the open step cannot be kept
     bool discarding_ = false;    // rolling back: nothing is recorded
     bool typingGoesOn_ = false;  // the last step is typing that the next typing may join
+    std::vector<uint8_t> lineText_;  // a line's text as undo or redo rebuilds it
 };
 
 // Opens a step of the document's history for its lifetime (nested ones join the
