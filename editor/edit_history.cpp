@@ -190,7 +190,7 @@ void EditHistory::trim() {
     }
     while (held_ > limit_ && !redo_.empty()) {  // the farthest redo first
         held_ -= sizeOf(redo_.front());
-        redo_.erase(redo_.begin());
+        redo_.pop_front();
     }
 }
 
@@ -319,49 +319,25 @@ bool EditHistory::replay(Document& document, const std::vector<uint8_t>& ops) {
     return applied;
 }
 
-bool EditHistory::undo(Document& document, ViewState& view) {
-    if (depth_ > 0 || undo_.empty()) return false;
-    Step step = std::move(undo_.back());
-    undo_.pop_back();
-    held_ -= sizeOf(step);
-    typingGoesOn_ = false;
-    const bool applied = replay(document, step.ops);
-    if (!applied) {
-        dropAll(nextState_++);
-    } else if (!keeping()) {
-        for (const Step& later : redo_) held_ -= sizeOf(later);
-        redo_.clear();  // they start from the state this step's record would have led back to
-    } else {
-        open_.done = step.undone;
-        open_.undone = step.done;
-        open_.doneAt = step.undoneAt;
-        open_.undoneAt = step.doneAt;
-        open_.kind = step.kind;
-        fitCapacity(open_.ops);
-        held_ += sizeOf(open_);
-        redo_.push_back(std::move(open_));
-    }
-    open_ = Step{};
-    unrecordable_ = false;
-    placeCursor(document, view, step.undoneAt);
-    trim();
-    showModified(document);
-    return applied;
-}
+bool EditHistory::undo(Document& document, ViewState& view) { return travel(document, view, undo_, redo_); }
 
-bool EditHistory::redo(Document& document, ViewState& view) {
-    if (depth_ > 0 || redo_.empty()) return false;
-    Step step = std::move(redo_.back());
-    redo_.pop_back();
+bool EditHistory::redo(Document& document, ViewState& view) { return travel(document, view, redo_, undo_); }
+
+bool EditHistory::travel(Document& document, ViewState& view, std::deque<Step>& from, std::deque<Step>& to) {
+    if (depth_ > 0 || from.empty()) return false;
+    Step step = std::move(from.back());
+    from.pop_back();
     held_ -= sizeOf(step);
     typingGoesOn_ = false;
     const bool applied = replay(document, step.ops);
     if (!applied) {
         dropAll(nextState_++);
     } else if (!keeping()) {
-        for (const Step& earlier : undo_) held_ -= sizeOf(earlier);
-        undo_.clear();  // they lead back from the state before this step only
-        base_ = step.undone;
+        // The steps on the other side joined the state this step's record would have led
+        // back to: they lead nowhere now.
+        for (const Step& other : to) held_ -= sizeOf(other);
+        to.clear();
+        if (&to == &undo_) base_ = step.undone;
     } else {
         open_.done = step.undone;
         open_.undone = step.done;
@@ -370,7 +346,7 @@ bool EditHistory::redo(Document& document, ViewState& view) {
         open_.kind = step.kind;
         fitCapacity(open_.ops);
         held_ += sizeOf(open_);
-        undo_.push_back(std::move(open_));
+        to.push_back(std::move(open_));
     }
     open_ = Step{};
     unrecordable_ = false;

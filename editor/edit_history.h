@@ -131,6 +131,9 @@ private:
     // Records "put `count` bytes back at `column` of line n in place of `takeOut` bytes",
     // joined with the step's last operation when that touches the same bytes.
     void recordPutBytes(uint32_t n, uint32_t column, uint32_t takeOut, const uint8_t* bytes, uint32_t count);
+    // Undo (from undo_ to redo_) or redo (the other way): applies the last step of `from`
+    // and puts its record, the step that goes back, on `to`.
+    bool travel(Document& document, ViewState& view, std::deque<Step>& from, std::deque<Step>& to);
     // Applies a step's operations in reverse order, recording into a fresh open step.
     bool replay(Document& document, const std::vector<uint8_t>& ops);
     // Applies operations from the last to the first; false when one fails.
@@ -138,7 +141,7 @@ private:
     static void placeCursor(Document& document, ViewState& view, const CursorPlace& place);
 
     std::deque<Step> undo_;  // oldest first
-    std::vector<Step> redo_;  // the next to redo last
+    std::deque<Step> redo_;  // the next to redo last
     size_t held_ = 0;
     size_t limit_;
     uint64_t base_ = 1;   // the state before the oldest kept step

@@ -25,6 +25,7 @@ namespace {
 
 using qvtest::lineTexts;
 using qvtest::ShownView;
+using qvtest::ShownWindow;
 using Lines = std::vector<std::string>;
 
 const QString RAW_TYPE = QString::fromLatin1(RAW_CLIP_MIME_TYPE);
@@ -45,21 +46,6 @@ QByteArray clipboardRaw() {
 void press(QWidget* view, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1) {
     for (int i = 0; i < times; ++i) QTest::keyClick(view, key, modifiers);
 }
-
-// A shown window on its own session.
-struct ShownWindow {
-    explicit ShownWindow(const Lines& lines) {
-        qvtest::fillSession(session, lines);
-        window = std::make_unique<EditorWindow>(session);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get(), 2000)) ADD_FAILURE() << "the window was not shown";
-    }
-    QAction* item(QMenu* menu, const QString& text) const { return qvtest::menuItem(menu, text); }
-    void choose(QMenu* menu, const QString& text) { qvtest::chooseMenuItem(menu, text); }
-    EditorSession session;
-    std::unique_ptr<EditorWindow> window;
-};
 
 TEST(EditMenu, ItemsFollowTheSelectionTheFocusAndTheClipboard) {
     ASSERT_NE(qvtest::application(), nullptr);

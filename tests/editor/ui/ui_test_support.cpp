@@ -31,6 +31,18 @@ ShownView::ShownView(const std::vector<std::string>& lines) {
     view->clearRepaintLog();
 }
 
+ShownWindow::ShownWindow(const std::vector<std::string>& lines) {
+    fillSession(session, lines);
+    window = std::make_unique<qv::EditorWindow>(session);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    if (!QTest::qWaitForWindowActive(window.get(), 2000)) ADD_FAILURE() << "the window was not shown";
+}
+
+QAction* ShownWindow::item(QMenu* menu, const QString& text) const { return menuItem(menu, text); }
+
+void ShownWindow::choose(QMenu* menu, const QString& text) { chooseMenuItem(menu, text); }
+
 void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs) {
     auto* poll = new QTimer;
     auto left = std::make_shared<int>(timeoutMs / 10);

@@ -1,5 +1,5 @@
 // Helpers for the editor window's in-process tests: sessions filled with lines, a
-// shown and focused view, acting on a modal window once it is up (bounded), and
+// shown and focused view, a shown main window, acting on a modal window once it is up (bounded), and
 // choosing menu items.
 #pragma once
 #include <QString>
@@ -13,6 +13,7 @@
 #include "document_lines.h"
 #include "editor/ui/editor_session.h"
 #include "editor/ui/editor_view.h"
+#include "editor/ui/editor_window.h"
 
 class QAction;
 class QMenu;
@@ -27,6 +28,16 @@ struct ShownView {
     explicit ShownView(const std::vector<std::string>& lines);
     qv::EditorSession session;
     std::unique_ptr<qv::EditorView> view;
+};
+
+// A main window on its own session, shown and active.
+struct ShownWindow {
+    explicit ShownWindow(const std::vector<std::string>& lines);
+    QAction* item(QMenu* menu, const QString& text) const;
+    // Chooses the menu's item (chooseMenuItem).
+    void choose(QMenu* menu, const QString& text);
+    qv::EditorSession session;
+    std::unique_ptr<qv::EditorWindow> window;
 };
 
 // Runs `action` on the application's modal window as soon as one is up (polling every

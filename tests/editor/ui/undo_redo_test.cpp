@@ -25,44 +25,34 @@ using Lines = std::vector<std::string>;
 const QString UNDO = QStringLiteral("&Undo\tAlt+Backspace");
 const QString REDO = QStringLiteral("&Redo\tCtrl+Y");
 
-struct ShownWindow {
-    explicit ShownWindow(const Lines& lines) {
-        qvtest::fillSession(session, lines);
-        window = std::make_unique<EditorWindow>(session);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get(), 2000)) ADD_FAILURE() << "the window was not shown";
-    }
-    bool enabled(const QString& text) {
-        emit window->editMenu()->aboutToShow();
-        return qvtest::menuItem(window->editMenu(), text)->isEnabled();
-    }
-    QWidget* view() const { return window->view(); }
-    EditorSession session;
-    std::unique_ptr<EditorWindow> window;
-};
+using qvtest::ShownWindow;
+
+bool enabled(ShownWindow& shown, const QString& text) {
+    emit shown.window->editMenu()->aboutToShow();
+    return shown.item(shown.window->editMenu(), text)->isEnabled();
+}
 
 TEST(UndoMenu, ItemsAreEnabledOnlyWithAStepToUndoOrRedo) {
     ASSERT_NE(qvtest::application(), nullptr);
     ShownWindow shown({"abc", "def"});
-    EXPECT_FALSE(shown.enabled(UNDO)) << "nothing changed yet";
-    EXPECT_FALSE(shown.enabled(REDO));
+    EXPECT_FALSE(enabled(shown, UNDO)) << "nothing changed yet";
+    EXPECT_FALSE(enabled(shown, REDO));
 
-    QTest::keyClick(shown.view(), Qt::Key_Down);
-    QTest::keyClicks(shown.view(), "XY");
-    EXPECT_TRUE(shown.enabled(UNDO));
-    EXPECT_FALSE(shown.enabled(REDO));
+    QTest::keyClick(shown.window->view(), Qt::Key_Down);
+    QTest::keyClicks(shown.window->view(), "XY");
+    EXPECT_TRUE(enabled(shown, UNDO));
+    EXPECT_FALSE(enabled(shown, REDO));
 
     qvtest::chooseMenuItem(shown.window->editMenu(), UNDO);
     EXPECT_EQ(lineTexts(*shown.session.document), (Lines{"abc", "def"})) << "the typing run is undone at once";
-    EXPECT_FALSE(shown.enabled(UNDO));
-    EXPECT_TRUE(shown.enabled(REDO));
+    EXPECT_FALSE(enabled(shown, UNDO));
+    EXPECT_TRUE(enabled(shown, REDO));
     EXPECT_FALSE(shown.session.document->has(DocFlags::Modified));
 
     qvtest::chooseMenuItem(shown.window->editMenu(), REDO);
     EXPECT_EQ(lineTexts(*shown.session.document), (Lines{"abc", "XYf"}));
-    EXPECT_TRUE(shown.enabled(UNDO));
-    EXPECT_FALSE(shown.enabled(REDO));
+    EXPECT_TRUE(enabled(shown, UNDO));
+    EXPECT_FALSE(enabled(shown, REDO));
     EXPECT_TRUE(shown.session.document->has(DocFlags::Modified));
     EXPECT_EQ(shown.session.view.cursorLine, 2);
     EXPECT_EQ(shown.session.view.cursorColumn, 3) << "the cursor where the typing left it";
@@ -81,7 +71,7 @@ TEST_P(HistoryKeys, TakeBackOrRedoTheChangeAndTheCursor) {
     ASSERT_NE(qvtest::application(), nullptr);
     const KeyCase& c = GetParam();
     ShownWindow shown({"one", "two", "three"});
-    QWidget* view = shown.view();
+    QWidget* view = shown.window->view();
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
@@ -119,19 +109,19 @@ TEST(HistoryKeys, WorkFromTheCommandLineAndUndoItsChange) {
     ASSERT_NE(qvtest::application(), nullptr);
     ShownWindow shown({"a cat", "cat"});
     shown.window->view()->setWindowMode(WindowMode::LineCommand);
-    QTest::keyClick(shown.view(), Qt::Key_Escape);
+    QTest::keyClick(shown.window->view(), Qt::Key_Escape);
     ASSERT_EQ(shown.session.focus, FocusArea::CommandLine);
     std::string box;
     qvtest::answerMessageBox(box, QStringLiteral("OK"), 2000);
-    QTest::keyClicks(shown.view(), "C cat dog ALL");
-    QTest::keyClick(shown.view(), Qt::Key_Return);
+    QTest::keyClicks(shown.window->view(), "C cat dog ALL");
+    QTest::keyClick(shown.window->view(), Qt::Key_Return);
     ASSERT_TRUE(qvtest::waitUntil([&] { return !box.empty(); }, 3000));
     ASSERT_EQ(lineTexts(*shown.session.document), (Lines{"a dog", "dog"}));
-    QTest::keyClick(shown.view(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(shown.window->view(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(lineTexts(*shown.session.document), (Lines{"a cat", "cat"})) << "CHANGE ... ALL is one step";
     EXPECT_EQ(shown.session.focus, FocusArea::CommandLine) << "the command line keeps the keyboard";
     EXPECT_EQ(shown.session.command.text, U"") << "the keys do not type into it";
-    QTest::keyClick(shown.view(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(shown.window->view(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(lineTexts(*shown.session.document), (Lines{"a dog", "dog"}));
 }
 
@@ -148,7 +138,7 @@ TEST_P(TooLargeToUndo, ChangeAllAsksFirst) {
     ShownWindow shown(Lines(400, "a cat and a cat"));
     shown.session.document->history.setLimit(2048);
     shown.window->view()->setWindowMode(WindowMode::LineCommand);
-    QTest::keyClick(shown.view(), Qt::Key_Escape);
+    QTest::keyClick(shown.window->view(), Qt::Key_Escape);
     // The question, then the status box: the second is awaited once the first is answered.
     std::string question, status;
     qvtest::whenModalShown(
@@ -161,15 +151,15 @@ TEST_P(TooLargeToUndo, ChangeAllAsksFirst) {
                 if (button->text() == QString::fromLatin1(GetParam().answer)) button->click();
         },
         3000);
-    QTest::keyClicks(shown.view(), "C cat dog ALL");
-    QTest::keyClick(shown.view(), Qt::Key_Return);
+    QTest::keyClicks(shown.window->view(), "C cat dog ALL");
+    QTest::keyClick(shown.window->view(), Qt::Key_Return);
     ASSERT_TRUE(qvtest::waitUntil([&] { return !status.empty(); }, 4000));
     EXPECT_EQ(question.substr(0, question.find('|')), "Command:");
     EXPECT_NE(question.find("cannot be undone"), std::string::npos) << question;
     EXPECT_EQ(status, yes ? "Command:|Replaced 800 times!" : "Command:|Not replaced! ");
     EXPECT_EQ(lineTexts(*shown.session.document)[399], yes ? "a dog and a dog" : "a cat and a cat");
     EXPECT_EQ(shown.session.document->has(DocFlags::Modified), yes);
-    EXPECT_FALSE(shown.enabled(UNDO)) << "no step: nothing replaced, or replaced without undo";
+    EXPECT_FALSE(enabled(shown, UNDO)) << "no step: nothing replaced, or replaced without undo";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TooLargeToUndo,
