@@ -411,6 +411,7 @@ TEST(HistoryWalk, EveryStateComesBack) {
         else states.back() = qvtest::lineTexts(document);
     }
     ASSERT_EQ(document.history.undoSteps(), states.size() - 1);
+    ASSERT_GT(states.size(), 300u) << "most changes of the walk are steps";
     for (size_t i = states.size() - 1; i > 0; --i) {
         ASSERT_TRUE(document.history.undo(document, view));
         ASSERT_EQ(qvtest::lineTexts(document), states[i - 1]) << "undo back to state " << i - 1;
