@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <charconv>
 
 #include "agent/agent_config.h"
+#include "platform/peer_address.h"
 #include "platform/runtime_paths.h"
 #include "platform/unique_fd.h"
 
@@ -56,19 +56,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 std::vector<Network> systemResolve(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
     std::vector<Network> networks;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return networks;
-    for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-        if (at->ai_family == AF_INET)
-            networks.push_back(mappedIpv4(reinterpret_cast<const sockaddr_in*>(at->ai_addr)->sin_addr, 32));
-        else if (at->ai_family == AF_INET6)
-            networks.push_back(ipv6(reinterpret_cast<const sockaddr_in6*>(at->ai_addr)->sin6_addr, 128));
-    }
-    freeaddrinfo(found);
+    for (const PeerAddress& address : lookUpHost(host)) networks.push_back(Network{address, 128});
     return networks;
 }
 
@@ -145,15 +134,9 @@ ResolvedAllowList resolveAllowList(const std::vector<std::string>& entries, cons
 }
 
 bool allowsPeer(const std::vector<Network>& networks, const sockaddr_storage& peer) {
-    Network address;
-    if (peer.ss_family == AF_INET)
-        address = mappedIpv4(reinterpret_cast<const sockaddr_in&>(peer).sin_addr, 32);
-    else if (peer.ss_family == AF_INET6)
-        address = ipv6(reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, 128);
-    else
-        return false;
-    return std::any_of(networks.begin(), networks.end(),
-                       [&](const Network& network) { return inNetwork(network, address.address); });
+    PeerAddress address;
+    if (!peerAddressOf(peer, address)) return false;
+    return std::any_of(networks.begin(), networks.end(), [&](const Network& network) { return inNetwork(network, address); });
 }
 
 std::optional<uint32_t> ipv4Of(const sockaddr_storage& peer) {

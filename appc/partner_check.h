@@ -3,27 +3,20 @@
 // address of that partner's host. Host names are resolved once, when the node starts;
 // an IPv4 address is kept in its IPv4-mapped IPv6 form so both families compare alike.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <sys/socket.h>
 #include <vector>
 
 #include "appc/node_config.h"
+#include "platform/peer_address.h"
 
 namespace qv::appc {
 
-using PeerAddress = std::array<uint8_t, 16>;
-
 // The addresses a host name or address text stands for; empty when it gives none.
 using HostLookup = std::function<std::vector<PeerAddress>(const std::string& host)>;
-std::vector<PeerAddress> lookUpHost(const std::string& host);
-
-// The address of a socket address of either family; none for other families.
-bool peerAddressOf(const sockaddr_storage& address, PeerAddress& out);
 
 class PartnerCheck {
 public:

@@ -6,6 +6,7 @@
 
 #include "appc/partner_check.h"
 
+using namespace qv;
 using namespace qv::appc;
 
 namespace {
