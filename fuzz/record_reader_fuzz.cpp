@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             qvfuzz::fail("no room for one line");
         }
         before = kept.size();
-        result = qv::importFile(document, view, qvfuzz::descriptorPath(file.get()), source == 3).result;
+        result = qv::importFile(document, view, qvfuzz::descriptorPath(file.get()), source == 3, {}).result;
     }
 
     if (document.lineCount() == 0) qvfuzz::fail("a document was left without lines");
