@@ -41,11 +41,12 @@ struct CommandWindow {
     // and reported as "title|text". The window's queued commands run before returning.
     std::string enter(const std::string& command, const QString& answer = QStringLiteral("OK")) {
         std::string box;
-        qvtest::answerMessageBox(box, answer, 300);
+        const std::shared_ptr<const bool> pollEnded = qvtest::answerMessageBox(box, answer, 300);
         QTest::keyClicks(window->view(), QString::fromStdString(command));
         QTest::keyClick(window->view(), Qt::Key_Return);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QTest::qWait(350);  // the box poll ends
+        // The box poll must end before the test does: its answer writes into `box`.
+        if (!QTest::qWaitFor([&] { return *pollEnded; }, 10000)) ADD_FAILURE() << "the box poll did not end";
         return box;
     }
 

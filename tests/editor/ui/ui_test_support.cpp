@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -43,29 +44,32 @@ QAction* ShownWindow::item(QMenu* menu, const QString& text) const { return menu
 
 void ShownWindow::choose(QMenu* menu, const QString& text) { chooseMenuItem(menu, text); }
 
-void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs) {
+std::shared_ptr<const bool> whenModalShown(std::function<void(QWidget*)> action, int timeoutMs) {
     auto* poll = new QTimer;
-    auto left = std::make_shared<int>(timeoutMs / 10);
-    QObject::connect(poll, &QTimer::timeout, [poll, left, action] {
+    auto ended = std::make_shared<bool>(false);
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto end = [poll, ended] {
+        poll->stop();
+        poll->deleteLater();
+        *ended = true;
+    };
+    QObject::connect(poll, &QTimer::timeout, [end, deadline, action] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal != nullptr) {
-            poll->stop();
-            poll->deleteLater();
+            end();
             action(modal);
             return;
         }
-        if (--*left <= 0) {
-            poll->stop();
-            poll->deleteLater();
-        }
+        if (deadline.hasExpired()) end();
     });
     poll->start(10);
+    return ended;
 }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
 
-void answerMessageBox(std::string& box, const QString& answer, int timeoutMs) {
-    whenModalShown(
+std::shared_ptr<const bool> answerMessageBox(std::string& box, const QString& answer, int timeoutMs) {
+    return whenModalShown(
         [&box, answer](QWidget* modal) {
             auto* shown = qobject_cast<QMessageBox*>(modal);
             if (shown == nullptr) return;

@@ -41,15 +41,16 @@ struct ShownWindow {
 };
 
 // Runs `action` on the application's modal window as soon as one is up (polling every
-// 10 ms for at most `timeoutMs`, then giving up).
-void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+// 10 ms for at most `timeoutMs` of wall time, then giving up). The flag it returns turns
+// true once the poll has ended either way, so a test can wait for it before it ends.
+std::shared_ptr<const bool> whenModalShown(std::function<void(QWidget*)> action, int timeoutMs = 5000);
 
 // Waits (bounded) until `done` is true, running the event loop meanwhile.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Reads the next message box shown within `timeoutMs` into `box` as "title|text" and
-// answers it with its button `answer`.
-void answerMessageBox(std::string& box, const QString& answer, int timeoutMs);
+// answers it with its button `answer`; the flag of whenModalShown.
+std::shared_ptr<const bool> answerMessageBox(std::string& box, const QString& answer, int timeoutMs);
 
 // The menu's item with this text; a missing one fails the test.
 QAction* menuItem(QMenu* menu, const QString& text);
