@@ -9,6 +9,7 @@
 
 #include "appc/return_codes.h"
 #include "platform/deadline.h"
+#include "platform/named_pipe.h"
 #include "shared/byte_order.h"
 
 namespace qv::appc {
@@ -106,14 +107,7 @@ FrameRead readFrame(int fd, int timeoutMs) {
 
 bool writeFrame(int fd, const Frame& frame) {
     const std::vector<uint8_t> bytes = encodeFrame(frame);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        done += size_t(sent);
-    }
-    return true;
+    return sendAll(fd, bytes.data(), bytes.size());
 }
 
 std::vector<uint8_t> encodeAllocate(const AllocateRequest& request) {

@@ -237,4 +237,15 @@ UniqueFd openPipe(std::string_view os2Name, Status* status, int busyWaitMs) {
     }
 }
 
+bool sendAll(int fd, const void* bytes, size_t size) {
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    for (size_t done = 0; done < size;) {
+        const ssize_t sent = ::send(fd, at + done, size - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        done += size_t(sent);
+    }
+    return true;
+}
+
 }  // namespace qv

@@ -62,4 +62,8 @@ private:
 // whose live server has stopped listening (it has its one client) with PIPE_BUSY.
 UniqueFd openPipe(std::string_view os2Name, Status* status = nullptr, int busyWaitMs = 5000);
 
+// Writes all `size` bytes to a connected socket, waiting as long as the peer takes them;
+// false when the peer has gone or the socket fails (never SIGPIPE).
+bool sendAll(int fd, const void* bytes, size_t size);
+
 }  // namespace qv

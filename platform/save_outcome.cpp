@@ -95,12 +95,7 @@ Status sendSaveOutcome(const std::string& pipeName, uint32_t message, uint32_t s
     uint8_t bytes[OUTCOME_SIZE];
     putU32Be(bytes, message);
     putU32Be(bytes + 4, saveNumber);
-    for (size_t done = 0; done < sizeof bytes;) {
-        const ssize_t sent = ::send(connection.get(), bytes + done, sizeof bytes - done, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return Status::fromErrno("cannot reach the editor of " + pipeName);
-        done += size_t(sent);
-    }
+    if (!sendAll(connection.get(), bytes, sizeof bytes)) return Status::fromErrno("cannot reach the editor of " + pipeName);
     return Status::success();
 }
 

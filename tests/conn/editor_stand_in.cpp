@@ -52,17 +52,6 @@ std::string fromHex(const std::string& hex) {
     return bytes;
 }
 
-bool sendAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        done += size_t(sent);
-    }
-    return true;
-}
-
 // Reads up to `limit` bytes (all until the end when negative).
 std::string readUpTo(int fd, long limit) {
     std::string bytes;
@@ -128,11 +117,13 @@ int main(int argc, char** argv) {
         std::string command, argument;
         words >> command >> argument;
         if (command == "save") {
-            sendAll(connection.get(), fromHex(argument));
+            const std::string bytes = fromHex(argument);
+            qv::sendAll(connection.get(), bytes.data(), bytes.size());
             connection.reset();
             connection = qv::openPipe(pipeName);
         } else if (command == "save-die") {
-            sendAll(connection.get(), fromHex(argument));
+            const std::string bytes = fromHex(argument);
+            qv::sendAll(connection.get(), bytes.data(), bytes.size());
             std::_Exit(0);
         } else if (command == "outcomes") {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
